@@ -1,0 +1,55 @@
+#include <QelBase/QelAggregation.h>
+#include <QelBase/QelAttributeVisitor.h>
+#include <QelBase/internal/DeepCopy.h>
+
+namespace QEL_BASE {
+
+QelAggregation::QelAggregation() = default;
+
+// Delegates, so that the destructor releases the elements copied so far if a later one fails.
+QelAggregation::QelAggregation(const QelAggregation& other) : QelAggregation() {
+  QelAttribute::operator=(other);
+  elements_.reserve(other.elements_.size());
+  for (QelAttribute* element : other.elements_) elements_.push_back(DeepCopy(element).release());
+}
+
+// Works from a copy, because `other` may be this aggregate or one of its elements.
+QelAggregation& QelAggregation::operator=(const QelAggregation& other) {
+  QelAggregation copy(other);
+  QelAttribute::operator=(copy);
+  elements_.swap(copy.elements_);
+  return *this;
+}
+
+QelAggregation::~QelAggregation() {
+  for (QelAttribute* element : elements_) delete element;
+}
+
+void QelAggregation::AddValue(QelAttribute* value) {
+  std::unique_ptr<QelAttribute> element = Adopt(value);
+  if (!IsPresent() && !elements_.empty()) *this = QelAggregation();
+  // Most aggregates of a large population are coordinate triples: one allocation, and no slack.
+  if (elements_.empty()) elements_.reserve(3);
+  elements_.emplace_back();
+  elements_.back() = element.release();
+  MarkPresent();
+}
+
+std::string QelAggregation::ToString() {
+  if (!IsPresent()) return AbsenceMark();
+  std::string text = "(";
+  const char* separator = "";
+  for (QelAttribute* element : elements_) {
+    text.append(separator).append(element != nullptr ? element->ToString() : "$");
+    separator = ",";
+  }
+  return text + ')';
+}
+
+void QelAggregation::Accept(QelAttributeVisitor* visitor) {
+  if (visitor != nullptr) visitor->VisitQelAggregation(this);
+}
+
+std::vector<QelAttribute*>* QelAggregation::GetQelElements() { return &elements_; }
+
+}  // namespace QEL_BASE

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QelBase/QelAttribute.h>
+
+#include <string>
+#include <vector>
+
+namespace QEL_BASE {
+
+/// A list, set, bag or array: holders of any kind, in order. Copies are deep.
+///
+/// To tell an empty aggregate from one that is not provided, call `SetNotProvided(false)` on it.
+class QEL_EXPORT QelAggregation : public QelAttribute {
+ public:
+  QelAggregation();
+  QelAggregation(const QelAggregation& other);
+  QelAggregation& operator=(const QelAggregation& other);
+  ~QelAggregation() override;
+
+  /// Appends; or begins anew, if the aggregate has been marked as not provided or omitted.
+  void AddValue(QelAttribute* value) override;
+  std::string ToString() override;
+  void Accept(QelAttributeVisitor* visitor) override;
+
+  /// Never null. The aggregate owns what the list holds: who takes an element out, deletes it.
+  virtual std::vector<QelAttribute*>* GetQelElements();
+
+ private:
+  std::vector<QelAttribute*> elements_;
+};
+
+}  // namespace QEL_BASE

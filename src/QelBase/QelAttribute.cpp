@@ -1,0 +1,68 @@
+#include <QelBase/QelAttribute.h>
+#include <QelBase/QelSimpleHolders.h>
+
+#include <stdexcept>
+#include <utility>
+
+namespace QEL_BASE {
+namespace {
+
+[[noreturn]] void Refuse(const std::string& what) {
+  throw std::invalid_argument("this attribute cannot take " + what);
+}
+
+}  // namespace
+
+QelAttribute::~QelAttribute() = default;
+
+void QelAttribute::SetNotProvided(bool notProvided) { notProvided_ = notProvided; }
+
+void QelAttribute::SetOmitted(bool omitted) { omitted_ = omitted; }
+
+bool QelAttribute::IsNotProvided() { return notProvided_; }
+
+bool QelAttribute::IsOmitted() { return omitted_; }
+
+void QelAttribute::SetQelReal(double value) { Refuse("the real " + QelReal(value).ToString()); }
+
+void QelAttribute::SetQelInteger(int value) { Refuse("the integer " + std::to_string(value)); }
+
+void QelAttribute::SetQelString(std::string value) {
+  Refuse("the string " + QelString(std::move(value)).ToString());
+}
+
+void QelAttribute::SetQelLink(int entityNumber) {
+  Refuse("the link #" + std::to_string(entityNumber));
+}
+
+void QelAttribute::AddValue(QelAttribute* value) {
+  Refuse("the element " + Adopt(value)->ToString());
+}
+
+void QelAttribute::SetQelEnumeration(const std::string& literal) {
+  Refuse("the literal \"" + literal + '"');
+}
+
+void QelAttribute::AddQelSelectTypeName(std::string name) {
+  Refuse("the type name " + std::move(name));
+}
+
+double QelAttribute::GetQelReal() { ThrowHoldsNo("real"); }
+
+int QelAttribute::GetQelInteger() { ThrowHoldsNo("integer"); }
+
+int QelAttribute::GetQelLink() { return 0; }
+
+std::string QelAttribute::AbsenceMark() const { return omitted_ ? "*" : "$"; }
+
+std::unique_ptr<QelAttribute> QelAttribute::Adopt(QelAttribute* value) const {
+  if (value == nullptr) Refuse("a null element");
+  if (value == this) Refuse("itself as an element");
+  return std::unique_ptr<QelAttribute>(value);
+}
+
+void QelAttribute::ThrowHoldsNo(const char* kind) {
+  throw std::logic_error("the attribute value " + ToString() + " is no " + kind);
+}
+
+}  // namespace QEL_BASE

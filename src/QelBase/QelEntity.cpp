@@ -1,0 +1,91 @@
+#include <QelBase/QelAttribute.h>
+#include <QelBase/QelEntity.h>
+#include <QelBase/QelEntityRuntimeType.h>
+#include <QelBase/QelRuntimeRegistry.h>
+#include <QelBase/internal/EntityNumber.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <typeinfo>
+
+namespace QEL_BASE {
+
+void QelEntityDeleter::operator()(QelEntity* entity) const { delete entity; }
+
+QelEntity::QelEntity(const QelEntity& /*other*/) {}
+
+QelEntity& QelEntity::operator=(const QelEntity& /*other*/) { return *this; }
+
+QelEntity::~QelEntity() = default;
+
+QelAttribute* QelEntity::GetMember(const std::string& name) {
+  const std::vector<std::string>& names = GetMemberNames();
+  const auto found = std::ranges::find(names, name);
+  return found != names.end() ? GetMember(static_cast<int>(found - names.begin())) : nullptr;
+}
+
+QelAttribute* QelEntity::GetMember(int /*index*/) { return nullptr; }
+
+const std::vector<std::string>& QelEntity::GetMemberNames() {
+  return RuntimeType().GetMemberNames();
+}
+
+const std::string& QelEntity::GetQelClassName() const { return RuntimeType().GetQelClassName(); }
+
+const std::vector<std::string>& QelEntity::GetQelSuperClasses() const {
+  return RuntimeType().GetQelSuperClasses();
+}
+
+const std::vector<std::string>& QelEntity::GetQelSubClasses() const {
+  return RuntimeType().GetQelSubClasses();
+}
+
+int QelEntity::GetNofInverseMembers() { return RuntimeType().GetNofInverseMembers(); }
+
+int QelEntity::GetNofExplicitMembers() { return RuntimeType().GetNofExplicitMembers(); }
+
+int QelEntity::GetExternalMappingStartIndex() {
+  return RuntimeType().GetExternalMappingStartIndex();
+}
+
+int QelEntity::GetTypeNumberOfEntity() { return RuntimeType().GetTypeNumberOfEntity(); }
+
+bool QelEntity::InsertInObjTree() const { return RuntimeType().InsertInObjTree(); }
+
+void QelEntity::SetEntityNumber(int entityNumber) {
+  RequireEntityNumber(entityNumber);
+  if (isInAdmin_ && entityNumber != entityNumber_) {
+    throw std::logic_error("cannot renumber #" + std::to_string(entityNumber_) + " to #" +
+                           std::to_string(entityNumber) + ": an admin holds it");
+  }
+  entityNumber_ = entityNumber;
+}
+
+int QelEntity::GetEntityNumber() { return entityNumber_; }
+
+std::string QelEntity::ToString() {
+  std::string text = '#' + std::to_string(GetEntityNumber()) + '=' + GetQelClassName() + '(';
+  const int count = GetNofExplicitMembers();
+  for (int index = 0; index < count; ++index) {
+    if (index > 0) text += ',';
+    text += GetMember(index)->ToString();
+  }
+  return text + ");";
+}
+
+void QelEntity::Accept(QelEntityVisitor* /*visitor*/) {}
+
+const QelEntityRuntimeType* QelEntity::LookUpRuntimeType() const {
+  return QelRuntimeRegistry::GetInstance()->FindByClass(typeid(*this));
+}
+
+const QelEntityRuntimeType& QelEntity::RuntimeType() const {
+  const QelEntityRuntimeType* type = FindRuntimeType();
+  if (type == nullptr) {
+    throw std::logic_error(std::string("no runtime type is registered for the class ") +
+                           typeid(*this).name());
+  }
+  return *type;
+}
+
+}  // namespace QEL_BASE

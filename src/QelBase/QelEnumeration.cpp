@@ -1,0 +1,65 @@
+#include <QelBase/QelAttributeVisitor.h>
+#include <QelBase/QelEnumeration.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace QEL_BASE {
+
+QelEnumeration::QelEnumeration() : QelEnumeration(&CopyAs<QelEnumeration>) {}
+
+QelEnumeration::QelEnumeration(QelCopier copier) : copier_(copier) {}
+
+QelEnumeration::QelEnumeration(const QelEnumeration& other) : QelEnumeration() { *this = other; }
+
+QelEnumeration& QelEnumeration::operator=(const QelEnumeration& other) {
+  QelAttribute::operator=(other);
+  literal_ = other.literal_;
+  return *this;
+}
+
+QelEnumeration::~QelEnumeration() = default;
+
+std::string QelEnumeration::ToString() {
+  return IsPresent() && literal_ != nullptr ? '.' + literal_->first + '.' : AbsenceMark();
+}
+
+void QelEnumeration::Accept(QelAttributeVisitor* visitor) {
+  if (visitor != nullptr) visitor->VisitQelEnumeration(this);
+}
+
+int QelEnumeration::GetQelEnumeration() { return Literal().second; }
+
+std::string QelEnumeration::GetQelEnumerationString() { return Literal().first; }
+
+std::unique_ptr<QelAttribute> QelEnumeration::Clone() const { return copier_(*this); }
+
+void QelEnumeration::SetQelEnumeration(const std::string& literal, const LiteralMap* literals) {
+  const auto found = literals->find(literal);
+  if (found == literals->end()) {
+    throw std::invalid_argument("this enumeration has no literal \"" + literal + '"');
+  }
+  literal_ = &*found;
+  MarkPresent();
+}
+
+void QelEnumeration::SetQelEnumeration(int position, const LiteralMap* literals) {
+  const auto found = std::ranges::find(*literals, position, &LiteralMap::value_type::second);
+  if (found == literals->end()) {
+    throw std::invalid_argument("this enumeration has no position " + std::to_string(position));
+  }
+  literal_ = &*found;
+  MarkPresent();
+}
+
+void QelEnumeration::FillLiteralMap(LiteralMap& map, std::initializer_list<const char*> literals) {
+  int position = 0;
+  for (const char* literal : literals) map.emplace(literal, position++);
+}
+
+const QelEnumeration::LiteralMap::value_type& QelEnumeration::Literal() {
+  if (!IsPresent() || literal_ == nullptr) ThrowHoldsNo("literal");
+  return *literal_;
+}
+
+}  // namespace QEL_BASE

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QelBase/QelAttribute.h>
+
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace QEL_BASE {
+
+/// The base of the enumeration classes: holds one literal of the map that the class passes in.
+class QEL_EXPORT QelEnumeration : public QelAttribute {
+ public:
+  /// From the text of each literal to its position, counted from 0.
+  using LiteralMap = std::map<std::string, int>;
+
+  QelEnumeration();
+  QelEnumeration(const QelEnumeration& other);
+  QelEnumeration& operator=(const QelEnumeration& other);
+  ~QelEnumeration() override;
+
+  using QelAttribute::SetQelEnumeration;
+  std::string ToString() override;
+  void Accept(QelAttributeVisitor* visitor) override;
+
+  /// The position of the literal.
+  virtual int GetQelEnumeration();
+  /// The text of the literal, without dots.
+  virtual std::string GetQelEnumerationString();
+
+  /// A copy that is of the same enumeration class.
+  std::unique_ptr<QelAttribute> Clone() const;
+
+ protected:
+  explicit QelEnumeration(QelCopier copier);
+
+  /// The holder goes on referring to the map, which must be a static of its class. Once
+  /// that is destroyed at exit, the holder can be destroyed but no longer read.
+  void SetQelEnumeration(const std::string& literal, const LiteralMap* literals);
+  void SetQelEnumeration(int position, const LiteralMap* literals);
+
+  static void FillLiteralMap(LiteralMap& map, std::initializer_list<const char*> literals);
+
+ private:
+  const LiteralMap::value_type& Literal();
+
+  QelCopier copier_;  // Belongs to the object's class, so it is neither copied nor assigned.
+  const LiteralMap::value_type* literal_ = nullptr;
+};
+
+}  // namespace QEL_BASE

@@ -1,0 +1,56 @@
+#include <QelBase/QelEntity.h>
+#include <QelBase/QelEntityRuntimeType.h>
+#include <QelBase/QelLog.h>
+
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <typeinfo>
+#include <utility>
+
+namespace QEL_BASE {
+namespace {
+
+struct SinkSlot {
+  std::mutex mutex;
+  std::shared_ptr<QelLogSink> sink;  // Shared, so that it can run without the lock.
+};
+
+// Never destroyed, so that static destructors can still report.
+SinkSlot& Slot() {
+  static auto* const kSlot = new SinkSlot;
+  return *kSlot;
+}
+
+std::shared_ptr<QelLogSink> CurrentSink() {
+  const std::scoped_lock lock(Slot().mutex);
+  return Slot().sink;
+}
+
+void WriteToStandardError(QelEntity* entity, const std::string& text, QelLogLevel level) {
+  std::string line = "[level " + std::to_string(static_cast<int>(level)) + "] ";
+  if (entity != nullptr) {
+    const QelEntityRuntimeType* type = entity->FindRuntimeType();
+    line += type != nullptr ? type->GetQelClassName() : typeid(*entity).name();
+    line += " #" + std::to_string(entity->GetEntityNumber()) + ": ";
+  }
+  std::cerr << line + text + '\n';  // In one piece, so that threads do not mix their lines.
+}
+
+}  // namespace
+
+void QelLog::SetSink(QelLogSink sink) {
+  auto other = sink ? std::make_shared<QelLogSink>(std::move(sink)) : nullptr;
+  const std::scoped_lock lock(Slot().mutex);
+  Slot().sink.swap(other);
+}
+
+void QelLog::Report(QelEntity* entity, const std::string& text, QelLogLevel level) {
+  if (const auto sink = CurrentSink()) {
+    (*sink)(entity, text, level);
+  } else {
+    WriteToStandardError(entity, text, level);
+  }
+}
+
+}  // namespace QEL_BASE

@@ -1,0 +1,91 @@
+#include <QelBase/QelObjectAdmin.h>
+#include <QelBase/QelRuntimeRegistry.h>
+#include <QelBase/internal/NumberIndex.h>
+#include <QelBase/internal/ReserveOneMore.h>
+#include <QelBase/internal/TypeKey.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <utility>
+
+namespace QEL_BASE {
+namespace {
+
+// One admin's instances of one type. The type's record knows the list for as long as it exists.
+class InstanceList {
+ public:
+  InstanceList(QelEntityRuntimeType& entityType, unsigned int adminId)
+      : type(entityType), adminId_(adminId) {
+    type.AttachInstanceList(adminId_, &instances);
+  }
+  InstanceList(const InstanceList&) = delete;
+  InstanceList& operator=(const InstanceList&) = delete;
+  ~InstanceList() { type.DetachInstanceList(adminId_); }
+
+  QelEntityRuntimeType& type;
+  std::vector<QelEntity*> instances;
+
+ private:
+  unsigned int adminId_;
+};
+
+}  // namespace
+
+QelAbstractObjectAdmin::~QelAbstractObjectAdmin() = default;
+
+unsigned int QelAbstractObjectAdmin::NewAdminId() {
+  static std::atomic<unsigned int> last = 0;
+  return ++last;
+}
+
+struct QelObjectAdmin::State {
+  // Only the first instance of a type takes a lock, so admins do not hold each other up.
+  InstanceList& ListFor(const std::string& className, const std::string& schemaName) {
+    const auto found = lists.find({className, schemaName});
+    if (found != lists.end()) return found->second;
+
+    QelEntityRuntimeType* type =
+        QelRuntimeRegistry::GetInstance()->GetEntityRuntimeType(className, schemaName);
+    if (type == nullptr) {
+      throw std::invalid_argument("unknown entity type " + schemaName + "::" + className);
+    }
+    return lists.try_emplace(TypeKey::Of(*type), *type, id).first->second;
+  }
+
+  unsigned int id = NewAdminId();
+  std::vector<QelEntityPtr> entities;
+  NumberIndex index;
+  TypeMap<InstanceList> lists;
+};
+
+QelObjectAdmin::QelObjectAdmin() : state_(std::make_unique<State>()) {}
+
+QelObjectAdmin::~QelObjectAdmin() = default;
+
+QelEntity* QelObjectAdmin::CreateEntity(const std::string& className, const std::string& schemaName,
+                                        int entityNumber) {
+  if (state_->index.Find(entityNumber) != NumberIndex::kNoPlace) {
+    throw std::invalid_argument("the entity number " + std::to_string(entityNumber) + " is taken");
+  }
+  InstanceList& list = state_->ListFor(className, schemaName);
+  QelEntityPtr entity = list.type.CreateInstance();
+  entity->SetEntityNumber(entityNumber);
+  entity->isInAdmin_ = true;
+
+  ReserveOneMore(list.instances);
+  ReserveOneMore(state_->entities);
+  state_->index.Append(entityNumber);  // The last step that can fail.
+  list.instances.push_back(entity.get());
+  return state_->entities.emplace_back(std::move(entity)).get();
+}
+
+const std::vector<QelEntityPtr>& QelObjectAdmin::GetEntities() const { return state_->entities; }
+
+QelEntity* QelObjectAdmin::GetEntityByNumber(int entityNumber) {
+  const std::uint32_t place = state_->index.Find(entityNumber);
+  return place != NumberIndex::kNoPlace ? state_->entities[place].get() : nullptr;
+}
+
+unsigned int QelObjectAdmin::GetAdminId() { return state_->id; }
+
+}  // namespace QEL_BASE

@@ -1,0 +1,205 @@
+#include <QelBase/QelAggregation.h>
+#include <QelBase/QelAttributeVisitor.h>
+#include <QelBase/QelEnumeration.h>
+#include <QelBase/QelObjectAdmin.h>
+#include <QelBase/QelSelect.h>
+#include <QelBase/QelSimpleHolders.h>
+#include <QelBase/internal/DeepCopy.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+namespace QEL_BASE {
+namespace {
+
+constexpr QelSelectClass kPlainSelect{&CopyAs<QelSelect>, {}};
+
+// The literal of a select, whose enumeration need not be known when it is set.
+class UntypedLiteral final : public QelEnumeration {
+ public:
+  UntypedLiteral() : QelEnumeration(&CopyAs<UntypedLiteral>) {}
+  UntypedLiteral(const UntypedLiteral& other) : UntypedLiteral() { *this = other; }
+  UntypedLiteral& operator=(const UntypedLiteral&) = default;
+
+  void SetQelEnumeration(const std::string& literal) override {
+    constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
+    if (literal.empty() || literal.find_first_not_of(kAlphabet) != std::string::npos) {
+      throw std::invalid_argument('"' + literal + "\" is no literal");
+    }
+    text_ = literal;
+    MarkPresent();
+  }
+
+  std::string ToString() override { return IsPresent() ? '.' + text_ + '.' : AbsenceMark(); }
+
+  int GetQelEnumeration() override {
+    if (!IsLogical()) ThrowHoldsNo("literal of a known enumeration");
+    QelLogical logical;
+    logical.SetQelEnumeration(text_);
+    return static_cast<int>(logical.GetQelLogical());
+  }
+
+  std::string GetQelEnumerationString() override { return text_; }
+
+  bool IsLogical() const { return text_ == "F" || text_ == "T" || text_ == "U"; }
+
+ private:
+  std::string text_;
+};
+
+}  // namespace
+
+QelSelect::QelSelect() : QelSelect(&kPlainSelect) {}
+
+QelSelect::QelSelect(const QelSelectClass* selectClass) : class_(selectClass) {}
+
+QelSelect::QelSelect(const QelSelect& other) : QelSelect() { *this = other; }
+
+// The old value goes last, because `other` may be this select or lie within its value.
+QelSelect& QelSelect::operator=(const QelSelect& other) {
+  std::unique_ptr<QelAttribute> value = DeepCopy(other.value_.get());
+  names_ = std::vector(other.names_);
+  QelAttribute::operator=(other);
+  kind_ = other.kind_;
+  valueIsNewer_ = other.valueIsNewer_;
+  naming_ = other.naming_;
+  value_ = std::move(value);
+  return *this;
+}
+
+QelSelect::~QelSelect() = default;
+
+void QelSelect::SetQelReal(double value) { Hold(Kind::Real, std::make_unique<QelReal>(value)); }
+
+void QelSelect::SetQelInteger(int value) {
+  Hold(Kind::Integer, std::make_unique<QelInteger>(value));
+}
+
+void QelSelect::SetQelString(std::string value) {
+  Hold(Kind::String, std::make_unique<QelString>(std::move(value)));
+}
+
+void QelSelect::SetQelLink(int entityNumber) {
+  Hold(Kind::Link, std::make_unique<QelLink>(entityNumber));
+}
+
+void QelSelect::AddValue(QelAttribute* value) {
+  std::unique_ptr<QelAttribute> element = Adopt(value);
+  if (HeldKind() == Kind::Aggregation) {
+    value_->AddValue(element.release());
+    valueIsNewer_ = true;
+    return;
+  }
+  auto aggregate = std::make_unique<QelAggregation>();
+  aggregate->AddValue(element.release());
+  Hold(Kind::Aggregation, std::move(aggregate));
+}
+
+void QelSelect::SetQelEnumeration(const std::string& literal) {
+  auto holder = std::make_unique<UntypedLiteral>();
+  holder->SetQelEnumeration(literal);
+  Hold(Kind::Enumeration, std::move(holder));
+}
+
+void QelSelect::AddQelSelectTypeName(std::string name) {
+  const bool namedValueIsGone = naming_ == Naming::AfterValue && HeldKind() == Kind::None;
+  names_.push_back(std::move(name));
+  if (valueIsNewer_ || namedValueIsGone) names_.erase(names_.begin(), names_.end() - 1);
+  valueIsNewer_ = false;
+
+  if (HeldKind() == Kind::None) {
+    naming_ = Naming::BeforeValue;
+  } else if (naming_ == Naming::NotSeenYet) {
+    // A link needs no name, so one that follows it is likely meant for the next value.
+    naming_ = kind_ == Kind::Link ? Naming::BeforeValue : Naming::AfterValue;
+  }
+}
+
+void QelSelect::Hold(Kind kind, std::unique_ptr<QelAttribute> value) {
+  const bool namedBeforehand = naming_ == Naming::BeforeValue && !valueIsNewer_;
+  if (kind != HeldKind() && !namedBeforehand) names_.clear();
+  kind_ = kind;
+  value_ = std::move(value);
+  valueIsNewer_ = true;
+  MarkPresent();
+}
+
+std::string QelSelect::ToString() {
+  if (HeldKind() == Kind::None) return AbsenceMark();
+  if (kind_ == Kind::Link) return value_->ToString();
+
+  std::string text;
+  for (const std::string& name : names_) text += name + '(';
+  return text.append(value_->ToString()).append(names_.size(), ')');
+}
+
+double QelSelect::GetQelReal() {
+  return IsQelReal() ? value_->GetQelReal() : QelAttribute::GetQelReal();
+}
+
+int QelSelect::GetQelInteger() {
+  return IsQelInteger() ? value_->GetQelInteger() : QelAttribute::GetQelInteger();
+}
+
+int QelSelect::GetQelLink() { return IsQelLink() ? value_->GetQelLink() : 0; }
+
+void QelSelect::Accept(QelAttributeVisitor* visitor) {
+  if (visitor != nullptr) visitor->VisitQelSelect(this);
+}
+
+std::string QelSelect::GetQelString() {
+  if (!IsQelString()) ThrowHoldsNo("string");
+  return static_cast<QelString&>(*value_).GetQelString();
+}
+
+std::vector<QelAttribute*>* QelSelect::GetQelAggregation() {
+  if (!IsQelAggregation()) ThrowHoldsNo("aggregate");
+  return static_cast<QelAggregation&>(*value_).GetQelElements();
+}
+
+int QelSelect::GetQelEnumeration() {
+  if (!IsQelEnumeration()) ThrowHoldsNo("literal");
+  auto& literal = static_cast<UntypedLiteral&>(*value_);
+  const bool isImplied = class_->enumerations.size() == 1 && !literal.IsLogical();
+  for (const auto& [name, positionOf] : class_->enumerations) {
+    if (isImplied || std::ranges::find(names_, name) != names_.end()) {
+      return positionOf(literal.GetQelEnumerationString());
+    }
+  }
+  return literal.GetQelEnumeration();
+}
+
+bool QelSelect::IsQelReal() { return HeldKind() == Kind::Real; }
+
+bool QelSelect::IsQelInteger() { return HeldKind() == Kind::Integer; }
+
+bool QelSelect::IsQelString() { return HeldKind() == Kind::String; }
+
+bool QelSelect::IsQelLink() { return HeldKind() == Kind::Link; }
+
+bool QelSelect::IsQelAggregation() { return HeldKind() == Kind::Aggregation; }
+
+bool QelSelect::IsQelEnumeration() { return HeldKind() == Kind::Enumeration; }
+
+QelAttribute* QelSelect::GetQelSelectValue() { return IsPresent() ? value_.get() : nullptr; }
+
+std::unique_ptr<QelAttribute> QelSelect::Clone() const { return class_->copier(*this); }
+
+bool QelSelect::CheckType(const std::string& name) {
+  return HeldKind() != Kind::None && std::ranges::find(names_, name) != names_.end();
+}
+
+bool QelSelect::CheckType(const std::string& name, QelAbstractObjectAdmin* admin) {
+  if (admin == nullptr || !IsQelLink()) return false;
+  const QelEntity* entity = admin->GetEntityByNumber(GetQelLink());
+  if (entity == nullptr) return false;
+
+  const auto isNamed = [&](std::string_view qualified) {
+    return qualified.substr(qualified.rfind(':') + 1) == name;
+  };
+  return entity->GetQelClassName() == name ||
+         std::ranges::any_of(entity->GetQelSuperClasses(), isNamed);
+}
+
+}  // namespace QEL_BASE

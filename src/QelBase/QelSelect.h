@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QelBase/QelAttribute.h>
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace QEL_BASE {
+
+class QelAbstractObjectAdmin;
+
+/// What `QelSelect` has to know of a select class.
+struct QelSelectClass {
+  struct Enumeration {
+    std::string_view name;
+    int (*positionOf)(const std::string& literal);  // &PositionIn<the enumeration class>
+  };
+
+  QelCopier copier;
+  /// The enumerations among the member types, those of nested selects included.
+  std::span<const Enumeration> enumerations;
+};
+
+template <class Enumeration>
+int PositionIn(const std::string& literal) {
+  Enumeration holder;
+  holder.SetQelEnumeration(literal);
+  return holder.GetQelEnumeration();
+}
+
+/// The base of the select classes: holds one value of any kind, and the names of its type.
+///
+/// A link says what it is through its instance. Any other value is named with
+/// `AddQelSelectTypeName`, before or after it is set, the outermost type first. Names do not
+/// outlive their value: the first name after a value drops the earlier ones, and so does a value of
+/// another kind. A name between two values could be meant for either, so keep to one order: the
+/// select expects the one in which it got its first name. `select = {}` starts afresh.
+///
+/// Copies are deep.
+class QEL_EXPORT QelSelect : public QelAttribute {
+ public:
+  QelSelect();
+  QelSelect(const QelSelect& other);
+  QelSelect& operator=(const QelSelect& other);
+  ~QelSelect() override;
+
+  void SetQelReal(double value) override;
+  void SetQelInteger(int value) override;
+  void SetQelString(std::string value) override;
+  void SetQelLink(int entityNumber) override;
+  /// Appends to the aggregate that the select holds, or begins one in place of any other value.
+  void AddValue(QelAttribute* value) override;
+  /// Takes any well-formed literal, since its type may be named only afterwards.
+  void SetQelEnumeration(const std::string& literal) override;
+  void AddQelSelectTypeName(std::string name) override;
+  /// `LENGTH_MEASURE(2.5)`. A link stands without type names.
+  std::string ToString() override;
+  double GetQelReal() override;
+  int GetQelInteger() override;
+  int GetQelLink() override;
+  void Accept(QelAttributeVisitor* visitor) override;
+
+  virtual std::string GetQelString();
+  virtual std::vector<QelAttribute*>* GetQelAggregation();
+  /// The position of the literal in the enumeration that the value is named after, or in the
+  /// select's only enumeration; for "F", "T" and "U", the `QelLogical::Value`.
+  virtual int GetQelEnumeration();
+  virtual bool IsQelReal();
+  virtual bool IsQelInteger();
+  virtual bool IsQelString();
+  virtual bool IsQelLink();
+  virtual bool IsQelAggregation();
+  virtual bool IsQelEnumeration();
+  /// The holder of the value, valid until the next value is set; null if there is none. For a
+  /// literal it is a `QelEnumeration`, which gives the text.
+  virtual QelAttribute* GetQelSelectValue();
+
+  /// A copy that is of the same select class.
+  std::unique_ptr<QelAttribute> Clone() const;
+
+ protected:
+  explicit QelSelect(const QelSelectClass* selectClass);
+
+  /// Whether there is a value, and it was given this type name.
+  bool CheckType(const std::string& name);
+  /// Whether the value links to an instance in `admin` of this entity type or of a subtype.
+  bool CheckType(const std::string& name, QelAbstractObjectAdmin* admin);
+
+ private:
+  enum class Kind : unsigned char { None, Real, Integer, String, Link, Aggregation, Enumeration };
+  enum class Naming : unsigned char { NotSeenYet, BeforeValue, AfterValue };
+
+  Kind HeldKind() const { return IsPresent() ? kind_ : Kind::None; }
+  void Hold(Kind kind, std::unique_ptr<QelAttribute> value);
+
+  Kind kind_ = Kind::None;
+  bool valueIsNewer_ = false;  // A value was set after the last name.
+  Naming naming_ = Naming::NotSeenYet;
+  const QelSelectClass* class_;  // Neither copied nor assigned.
+  std::unique_ptr<QelAttribute> value_;
+  std::vector<std::string> names_;
+};
+
+}  // namespace QEL_BASE
