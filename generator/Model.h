@@ -1,0 +1,84 @@
+// The schema, checked, with everything derived that the emitters need.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Reader.h"
+
+namespace qelgen {
+
+inline constexpr int kFirstTypeNumber = 11;
+
+struct Enumeration {
+  Word name;
+  std::vector<std::string> literals;
+};
+
+struct Select {
+  struct MemberType {
+    std::string name;
+    bool isEntity = false;
+  };
+
+  Word name;
+  std::vector<MemberType> memberTypes;
+  std::vector<std::string> enumerations;  // Among the member types, and those of nested selects.
+};
+
+struct Entity;
+
+/// The member that one class holds for an attribute.
+struct Member {
+  Word name;
+  Role role = Role::New;
+  std::string holder;  // A class of the base runtime, or a select or an enumeration.
+  bool holderIsInSchema = false;
+  const Entity* owner = nullptr;
+  /// The member of the class that introduced the attribute; identifies it, where names may not.
+  const Member* origin = nullptr;
+};
+
+struct Entity {
+  Word name;
+  std::string area;
+  int number = 0;
+  std::vector<const Entity*> supertypes;
+  /// Each once and after its own ancestors: the order in which an instance builds its parts.
+  std::vector<const Entity*> ancestors;
+  std::vector<const Entity*> descendants;  // By type number.
+  std::vector<Member> members;
+  std::vector<const Member*> positions;  // What GetMember answers, by index.
+  std::vector<std::string> subtypeList;  // Qualified, as in the runtime type record.
+
+  int ExplicitCount() const;
+  int InverseCount() const;
+  /// Not the position of the first own member, where a redeclared attribute precedes an inherited.
+  int StartIndex() const;
+  /// The position of the attribute that `member`, of this class or an ancestor, is a member for.
+  int PositionOf(const Member& member) const;
+};
+
+struct ResolutionStep {
+  struct Section {
+    const Member* forward = nullptr;
+    std::vector<const Member*> chain;  // Inverse members, by the type number of their owners.
+  };
+
+  const Entity* source = nullptr;
+  std::vector<Section> sections;  // By position.
+};
+
+struct Model {
+  /// Throws SchemaError at the first fault.
+  explicit Model(const Declarations& declarations);
+  Model(const Model&) = delete;  // Entities and members point at each other.
+  Model& operator=(const Model&) = delete;
+
+  std::vector<Enumeration> enumerations;  // In load order.
+  std::vector<Select> selects;
+  std::vector<Entity> entities;  // By type number.
+  std::vector<ResolutionStep> steps;
+};
+
+}  // namespace qelgen

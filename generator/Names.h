@@ -1,0 +1,21 @@
+// From names of the schema to names in C++.
+#pragma once
+
+#include <string>
+
+#include "Model.h"
+
+namespace qelgen {
+
+/// The name of an attribute or a literal, with an underscore after a keyword or a well-known macro.
+std::string Identifier(const std::string& name);
+
+/// Paths below QelKOVIX/, without an extension.
+std::string PathOf(const Entity& entity);
+std::string PathOfType(const std::string& name);
+
+/// The lines that include the headers at such paths.
+std::string IncludeEntity(const Entity& entity);
+std::string IncludeType(const std::string& name);
+
+}  // namespace qelgen
