@@ -1,0 +1,44 @@
+include(CheckLinkerFlag)
+
+# Older linkers only warn of a -z option that they do not know.
+check_linker_flag(CXX "LINKER:--fatal-warnings,-z,pack-relative-relocs" QEL_HAVE_PACKED_RELOCATIONS)
+
+# qel_add_library(<name> <source>...)
+#
+# Adds the shared library Qel<name>, which hosts know as Qel::<name>, and installs it with the
+# headers of the calling directory, except those in a directory named internal.
+function(qel_add_library name)
+  set(target Qel${name})
+  add_library(${target} SHARED ${ARGN})
+  add_library(Qel::${name} ALIAS ${target})
+  set_target_properties(${target} PROPERTIES
+    EXPORT_NAME ${name}
+    VERSION ${PROJECT_VERSION}
+    SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}
+    INSTALL_RPATH "$ORIGIN"
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  target_compile_features(${target} PUBLIC cxx_std_20)
+  target_include_directories(${target} PUBLIC
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+
+  # Start-up is mostly relocation of virtual tables. Binding our own functions at link time spares
+  # the loader a lookup for each, and packing makes the rest small.
+  target_compile_options(${target} PRIVATE -fno-semantic-interposition)
+  target_link_options(${target} PRIVATE LINKER:-Bsymbolic-functions)
+  if(QEL_HAVE_PACKED_RELOCATIONS)
+    target_link_options(${target} PRIVATE LINKER:-z,pack-relative-relocs)
+  endif()
+
+  # Records stay registered for good and point at code, so a library is never unmapped.
+  target_link_options(${target} PRIVATE LINKER:-z,nodelete)
+
+  install(TARGETS ${target} EXPORT QelKOVIXTargets)
+  qel_install_headers(${CMAKE_CURRENT_SOURCE_DIR})
+endfunction()
+
+function(qel_install_headers directory)
+  install(DIRECTORY ${directory} TYPE INCLUDE
+    FILES_MATCHING PATTERN *.h PATTERN internal EXCLUDE)
+endfunction()

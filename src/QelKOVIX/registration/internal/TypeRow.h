@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QelBase/QelEntityRuntimeType.h>
+#include <QelKOVIX/frame/EXPRESS_CLASSES_KOVIX_Factory.h>
+
+namespace STEP_KOVIX {
+
+/// The values of one runtime type record.
+///
+/// Each list is one text, its names separated by spaces: a pointer for every name would be some
+/// 13,000 more relocations for the loader.
+struct EXPRESS_CLASSES_KOVIX_Factory::TypeRow {
+  int typeNumber;
+  const char* name;
+  QEL_BASE::QelEntityRuntimeType::Factory factory;
+  int explicitCount;
+  int inverseCount;
+  int startIndex;
+  const char* supertypes;
+  const char* subtypes;
+  const char* attributes;
+};
+
+}  // namespace STEP_KOVIX
