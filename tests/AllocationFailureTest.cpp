@@ -1,0 +1,125 @@
+// This program replaces the allocation functions, to count blocks and to make a chosen one fail.
+#include <QelKOVIX/entities/geometry/TRIMMED_CURVE.h>
+#include <QelKOVIX/types/TRIMMING_SELECT.h>
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "Support.h"
+
+namespace {
+
+long liveBlocks = 0;
+long untilFailure = -1;
+
+void* Allocate(std::size_t size) noexcept {
+  if (untilFailure >= 0 && untilFailure-- == 0) return nullptr;
+  ++liveBlocks;
+  return std::malloc(size + 1);
+}
+
+[[gnu::noinline]] void Release(void* block) noexcept {
+  if (block != nullptr) --liveBlocks;
+  std::free(block);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (void* block = Allocate(size)) return block;
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void operator delete(void* block) noexcept { Release(block); }
+void operator delete(void* block, std::size_t) noexcept { Release(block); }
+
+namespace STEP_KOVIX {
+namespace {
+
+using namespace QEL_BASE;
+
+const std::string kLongText(40, 'x');
+
+// Runs `act` on a new subject with the first allocation failing, then the second, and so on until
+// it succeeds. After each failure `check` sees the subject, and when that is gone nothing may be
+// left.
+template <class Subject, class Prepare, class Act, class Check>
+void FailEachAllocation(Prepare prepare, Act act, Check check) {
+  for (long failing = 0;; ++failing) {
+    const long before = liveBlocks;
+    bool failed = false;
+    {
+      Subject subject;
+      prepare(subject);
+      untilFailure = failing;
+      try {
+        act(subject);
+      } catch (const std::bad_alloc&) {
+        failed = true;
+      }
+      untilFailure = -1;
+      if (failed) check(subject);
+    }
+    ASSERT_EQ(liveBlocks, before) << "with allocation " << failing << " failing";
+    if (!failed) {
+      EXPECT_GT(failing, 0);
+      return;
+    }
+  }
+}
+
+void AddCurve(QelObjectAdmin& admin) {
+  auto& curve = Create<TRIMMED_CURVE>(admin, "TRIMMED_CURVE", 1);
+  curve.name.SetQelString(kLongText);
+  for (QelAggregation* trim : {&curve.trim_1, &curve.trim_2}) {
+    auto* select = new TRIMMING_SELECT;
+    trim->AddValue(select);
+    select->AddQelSelectTypeName(kLongText);
+    select->AddValue(new QelString(kLongText));
+    trim->AddValue(new QelLink(2));
+  }
+}
+
+TEST(AllocationFailure, CreatingLeavesTheAdminAsItWas) {
+  for (const int number : {2, 200, INT_MAX}) {
+    FailEachAllocation<QelObjectAdmin>(
+        AddCurve, [&](QelObjectAdmin& admin) { Create(admin, "CARTESIAN_POINT", number); },
+        [&](QelObjectAdmin& admin) {
+          EXPECT_EQ(admin.GetEntities().size(), 1U);
+          EXPECT_EQ(admin.GetEntityByNumber(number), nullptr);
+          EXPECT_EQ(RecordOf("CARTESIAN_POINT")->GetInstanceList(admin.GetAdminId()), nullptr);
+          QelEntity* retried = &Create(admin, "CARTESIAN_POINT", number);
+          EXPECT_EQ(admin.GetEntityByNumber(number), retried);
+        });
+  }
+}
+
+TEST(AllocationFailure, CopyingAndAssigningAnEntityLeakNothing) {
+  const auto curveOf = [](QelObjectAdmin& admin) -> TRIMMED_CURVE& {
+    return dynamic_cast<TRIMMED_CURVE&>(*admin.GetEntityByNumber(1));
+  };
+  FailEachAllocation<QelObjectAdmin>(
+      AddCurve,
+      [&](QelObjectAdmin& admin) {
+        const QelEntityPtr copy(new TRIMMED_CURVE(curveOf(admin)));
+        curveOf(admin) = dynamic_cast<TRIMMED_CURVE&>(*copy);
+      },
+      [&](QelObjectAdmin& admin) {
+        EXPECT_EQ(curveOf(admin).trim_2.GetQelElements()->size(), 2U);
+      });
+}
+
+TEST(AllocationFailure, AnElementThatCannotBeAddedIsDeleted) {
+  FailEachAllocation<QelSelect>([](QelSelect& select) { select.SetQelReal(1); },
+                                [](QelSelect& select) { select.AddValue(new QelLink(1)); },
+                                [](QelSelect& select) { EXPECT_EQ(select.ToString(), "1."); });
+
+  const long before = liveBlocks;
+  EXPECT_THROW(QelString().AddValue(new QelLink(1)), std::invalid_argument);
+  EXPECT_EQ(liveBlocks, before);
+}
+
+}  // namespace
+}  // namespace STEP_KOVIX

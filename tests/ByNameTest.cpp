@@ -1,0 +1,17 @@
+// This program uses no symbol of QelKOVIX, and is linked with --as-needed.
+#include "Support.h"
+
+namespace QEL_BASE {
+namespace {
+
+// Filled before main and destroyed after it.
+QelObjectAdmin admin;
+QelEntity* const kUnit = admin.CreateEntity("SI_UNIT", "STEP_KOVIX", 1);
+
+TEST(ByName, LinkingIsEnoughEvenForAStaticAdmin) {
+  kUnit->GetMember("name")->SetQelEnumeration("METRE");
+  EXPECT_EQ(kUnit->ToString(), "#1=SI_UNIT($,$,.METRE.);");
+}
+
+}  // namespace
+}  // namespace QEL_BASE

@@ -1,0 +1,131 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "Emitters.h"
+#include "Text.h"
+
+namespace qelgen {
+namespace {
+
+namespace fs = std::filesystem;
+
+Files Generate(const std::string& schema) {
+  return Emit(Model(ReadDeclarations({{"entities/area/a.schema", schema}})));
+}
+
+struct Fault {
+  const char* schema;
+  int line;
+  const char* reason;
+};
+
+void ExpectRejected(const std::string& prefix, const std::vector<Fault>& faults) {
+  const auto prefixLines = std::ranges::count(prefix, '\n');
+  for (const Fault& fault : faults) {
+    const std::string where = "entities/area/a.schema:" + std::to_string(prefixLines + fault.line);
+    EXPECT_THAT([&] { Generate(prefix + fault.schema); },
+                testing::ThrowsMessage<SchemaError>(testing::AllOf(
+                    testing::StartsWith(where + ": error: "), testing::HasSubstr(fault.reason))))
+        << fault.schema;
+  }
+}
+
+TEST(Generator, RejectsBadSyntax) {
+  ExpectRejected("# A comment.\n\n",
+                 {{"  name string", 1, "belongs to no declaration"},
+                  {"entitty A 11", 1, "'entitty' begins no declaration"},
+                  {"entity A", 1, "expected 'entity NAME number"},
+                  {"entity A 11 <", 1, "expected 'entity NAME number"},
+                  {"entity A 11x", 1, "'11x' is not a type number"},
+                  {"entity a 11", 1, "'a' is not a name in upper case"},
+                  {"entity A 11\n  Name string", 2, "'Name' is not a name in lower case"},
+                  {"entity A 11\n  name", 2, "expected 'name type'"},
+                  {"entity A 11\n  inverse users of B", 2, "of ENTITY.attribute"},
+                  {"enumeration E", 1, "empty"}});
+}
+
+TEST(Generator, RejectsBadTypes) {
+  ExpectRejected(
+      "", {{"enumeration E\n  X Y\n  X", 3, "X stands twice; first at entities/area/a.schema:2"},
+           {"enumeration E\n  X\nentity E 11", 3, "E stands twice"},
+           {"select S\n  LABEL", 2, "unknown type LABEL"},
+           {"defined\n  LABEL\nselect S\n  LABEL LABEL", 4, "LABEL stands twice"}});
+}
+
+TEST(Generator, RejectsBadEntities) {
+  ExpectRejected(
+      "entity A 11\n  x real\n",
+      {{"entity B 12 < C\nentity C 13 < B", 1, "B is its own ancestor"},
+       {"entity B 12 < Z", 1, "unknown entity Z"},
+       {"entity B 12 < A A", 1, "A stands twice"},
+       {"entity B 11", 1, "type number 11 is taken by A"},
+       {"entity B 13", 1, "expected 12, not 13"},
+       {"  y text", 1, "unknown type text"},
+       {"  y A", 1, "A has no holder class"},
+       {"  x link", 1, "x stands twice"},
+       {"  inverse y of A.x\n  z real", 2, "explicit attributes stand before"},
+       {"entity B 12 < A\n  x real", 2, "x is inherited"},
+       {"entity B 12 < A\n  redeclare y real", 2, "B inherits no explicit attribute y"},
+       {"entity B 12\n  x real\nentity C 13 < A B\n  redeclare x real", 4, "more than one"}});
+}
+
+TEST(Generator, RejectsBadSubtypeLists) {
+  ExpectRejected("", {{"entity A 11\nentity B 12 < A", 1, "A has subtypes, but no subtype list"}});
+  ExpectRejected("entity A 11\nentity B 12 < A\nentity C 13 < B\nsubtypes B\n  C\n",
+                 {{"subtypes A\n  B", 1, "lacks the descendant C"},
+                  {"subtypes A\n  C\n  B\n  A", 4, "A is no descendant of A"},
+                  {"subtypes A\n  C\n  B\n  C", 4, "C stands twice"},
+                  {"subtypes A\n  C again", 2, "C did not stand before"},
+                  {"subtypes A\n  AP242::D", 2, "unknown schema AP242"},
+                  {"subtypes B\n  C", 1, "B stands twice"}});
+}
+
+TEST(Generator, RejectsBadInversesAndSteps) {
+  ExpectRejected(
+      "entity A 11\n  to link\n  size real\nsubtypes A\n  B\nentity T 13\n",
+      {{"  inverse of_a of A.from\nentity B 12 < A", 1, "A has no explicit attribute from"},
+       {"  inverse of_a of A.size\nentity B 12 < A", 1, "neither a link nor"},
+       {"  inverse of_a of A.to\nentity B 12 < A\nsteps\n  A", 2, "B feeds an inverse"},
+       {"  inverse of_a of A.to\nentity B 12 < A\nsteps\n  A B A", 4, "A stands twice"},
+       {"  inverse of_a of A.to\nentity B 12 < A\nsteps\n  A B T", 4, "T feeds no"}});
+}
+
+TEST(Generator, LoadsEnumerationsInDeclarationOrderAndTheFactoryLast) {
+  EXPECT_THAT(
+      Generate("enumeration Z\n  X\nenumeration A\n  X").at("frame/LoadOrder.cpp"),
+      testing::ContainsRegex("Z::z_map;.*Z::initresult.*A::a_map;.*A::initresult.*::instance"));
+}
+
+TEST(Generator, TouchesOnlyWhatChangedAndRemovesOnlyItsOwn) {
+  const fs::path out = fs::path(testing::TempDir()) / ("qelgen" + std::to_string(getpid()));
+  WriteGeneratedFiles(out, Generate("entity A 11\nentity B 12\nentity C 13"));
+  std::ofstream(out / "notes.txt") << "mine";
+  const auto past = fs::last_write_time(out) - std::chrono::hours(1);
+  for (const auto& entry : fs::recursive_directory_iterator(out)) fs::last_write_time(entry, past);
+
+  WriteGeneratedFiles(out, Generate("# Moves every line.\nentity A 11\nentity B 12\n  x real"));
+  EXPECT_EQ(fs::last_write_time(out / "entities/area/A.h"), past);
+  EXPECT_NE(fs::last_write_time(out / "entities/area/B.h"), past);
+  EXPECT_FALSE(fs::exists(out / "entities/area/C.h"));
+  EXPECT_TRUE(fs::exists(out / "notes.txt"));
+  fs::remove_all(out);
+}
+
+TEST(Text, FillsHolesAndLaysOutLines) {
+  const std::string wide(96, 'w');
+  const std::string text = Fill("{\n  ${lines}\n  ${none}\n\n\n  f(`a, `${wide}, `b);",
+                                {{"lines", "x\ny"}, {"none", ""}, {"wide", wide}});
+  EXPECT_EQ(Finish("a", text),
+            "// Generated from schema/a. Do not edit.\n{\n  x\n  y\n\n  f(a,\n      " + wide +
+                ",\n      b);\n");
+}
+
+}  // namespace
+}  // namespace qelgen

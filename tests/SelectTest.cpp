@@ -1,0 +1,157 @@
+#include <QelKOVIX/types/BOOLEAN_OPERAND.h>
+#include <QelKOVIX/types/CURVE_ELEMENT_VARIABLE.h>
+#include <QelKOVIX/types/KNOT_TYPE.h>
+#include <QelKOVIX/types/MARKER_SELECT.h>
+#include <QelKOVIX/types/MEASURE_VALUE.h>
+#include <QelKOVIX/types/TRIMMING_SELECT.h>
+
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Support.h"
+
+namespace STEP_KOVIX {
+namespace {
+
+using namespace QEL_BASE;
+
+struct OpenSelect : QelSelect {
+  using QelSelect::CheckType;
+};
+
+// A capital gives that type name. r, s, l and e set a real, a string, a link and add an element; $
+// withdraws the value.
+void Play(QelSelect& select, std::string_view script) {
+  for (const char step : script) {
+    if (step == 'r') select.SetQelReal(1);
+    if (step == 's') select.SetQelString("x");
+    if (step == 'l') select.SetQelLink(5);
+    if (step == 'e') select.AddValue(new QelInteger(2));
+    if (step == '$') select.SetNotProvided(true);
+    if (step == 'A' || step == 'B') select.AddQelSelectTypeName({step});
+  }
+}
+
+TEST(Select, NamesGoWithTheirValueWhetherGivenBeforeOrAfterIt) {
+  struct Case {
+    const char* script;
+    std::string_view names;
+    const char* text;
+  };
+  const std::vector<Case> cases = {{"A", "", "$"},
+                                   {"Ar", "A", "A(1.)"},
+                                   {"rA", "A", "A(1.)"},
+                                   {"ABr", "AB", "A(B(1.))"},
+                                   {"rAB", "AB", "A(B(1.))"},
+                                   {"Arr", "A", "A(1.)"},
+                                   {"ArB", "B", "B(1.)"},
+                                   {"ArBs", "B", "B('x')"},
+                                   {"rAsB", "B", "B('x')"},
+                                   {"Ars", "", "'x'"},
+                                   {"rAs", "", "'x'"},
+                                   {"rArBl", "", "#5"},
+                                   {"lAr", "A", "A(1.)"},
+                                   {"Al", "A", "#5"},
+                                   {"Aee", "A", "A((2,2))"},
+                                   {"Are", "", "(2)"},
+                                   {"Ar$", "", "$"},
+                                   {"Ae$e", "", "(2)"},
+                                   {"rA$Br", "B", "B(1.)"},
+                                   {"ArsBr", "B", "B(1.)"}};
+  for (const auto& [script, names, text] : cases) {
+    SCOPED_TRACE(script);
+    OpenSelect select;
+    Play(select, script);
+    EXPECT_EQ(select.CheckType("A"), names.starts_with('A'));
+    EXPECT_EQ(select.CheckType("B"), names.ends_with('B'));
+    EXPECT_EQ(select.ToString(), text);
+  }
+}
+
+TEST(Select, GivesItsValueOnlyAsItsKindAndKeepsItAfterARefusal) {
+  MEASURE_VALUE value;
+  EXPECT_EQ(value.GetQelSelectValue(), nullptr);
+  value.SetQelInteger(3);
+  EXPECT_THAT([&] { value.SetQelLink(-1); }, FailsWith("-1"));
+  EXPECT_THAT([&] { value.SetQelEnumeration(".T."); }, FailsWith(".T."));
+  EXPECT_THAT([&] { value.AddValue(nullptr); }, FailsWith("null"));
+  EXPECT_THAT([&] { value.GetQelReal(); }, FailsWith("3 is no real"));
+  EXPECT_THAT([&] { value.GetQelAggregation(); }, FailsWith("3 is no aggregate"));
+  EXPECT_EQ(value.GetQelLink(), 0);
+  EXPECT_EQ(value.GetQelInteger(), 3);
+
+  value.SetQelString("three");
+  EXPECT_TRUE(value.IsQelString() && !value.IsQelInteger());
+  EXPECT_EQ(value.GetQelString(), "three");
+  value.AddValue(new QelReal(3));
+  EXPECT_EQ(value.GetQelAggregation()->at(0)->GetQelReal(), 3);
+}
+
+TEST(Select, ALiteralHasItsPositionInTheEnumerationThatItIsOf) {
+  MARKER_SELECT marker;  // Has one enumeration.
+  marker.SetQelEnumeration("SQUARE");
+  EXPECT_EQ(marker.GetQelEnumeration(), 3);
+
+  CURVE_ELEMENT_VARIABLE variable;  // Has several, this one in a nested select.
+  variable.SetQelEnumeration("MOISTURE");
+  EXPECT_THAT([&] { variable.GetQelEnumeration(); }, FailsWith("MOISTURE"));
+  variable.AddQelSelectTypeName("VOLUME_SCALAR_VARIABLE");
+  EXPECT_EQ(variable.GetQelEnumeration(), 3);
+  EXPECT_EQ(dynamic_cast<QelEnumeration&>(*variable.GetQelSelectValue()).GetQelEnumerationString(),
+            "MOISTURE");
+
+  QelSelect logical;
+  logical.SetQelEnumeration("T");
+  EXPECT_EQ(logical.GetQelEnumeration(), static_cast<int>(QelLogical::Value::True));
+}
+
+TEST(Select, AnEntityTestFollowsTheLinkToTheTypeOrASubtype) {
+  QelObjectAdmin admin;
+  Create(admin, "CARTESIAN_POINT", 1);
+  Create(admin, "POLAR_POINT", 2);
+  Create(admin, "POINT", 3);
+  TRIMMING_SELECT trim;
+  EXPECT_FALSE(trim.IsCARTESIAN_POINT(&admin));
+  for (const auto& [number, expected] : {std::pair{1, true}, {2, true}, {3, false}, {4, false}}) {
+    trim.SetQelLink(number);
+    EXPECT_EQ(trim.IsCARTESIAN_POINT(&admin), expected) << number;
+    EXPECT_FALSE(trim.IsCARTESIAN_POINT(nullptr));
+  }
+}
+
+TEST(Select, ATestForANestedSelectGoesByNameAlone) {
+  BOOLEAN_OPERAND operand;
+  operand.SetQelLink(1);
+  EXPECT_FALSE(operand.IsCSG_PRIMITIVE());
+  operand.AddQelSelectTypeName("CSG_PRIMITIVE");
+  EXPECT_TRUE(operand.IsCSG_PRIMITIVE());
+}
+
+TEST(Select, ADeepCopyKeepsTheClassesOfSelectsAndEnumerations) {
+  auto source = std::make_unique<QelSelect>();
+  auto* marker = new MARKER_SELECT;
+  source->AddValue(marker);
+  marker->AddQelSelectTypeName("MARKER_TYPE");
+  marker->SetQelEnumeration("PLUS");
+  auto* knots = new KNOT_TYPE;
+  source->AddValue(knots);
+  knots->SetQelEnumeration("UNSPECIFIED");
+
+  QelSelect first(*source);
+  source.reset();
+  QelSelect copy(first);  // A copy of a copy still knows the classes.
+  EXPECT_EQ(copy.ToString(), "(MARKER_TYPE(.PLUS.),.UNSPECIFIED.)");
+  EXPECT_EQ(dynamic_cast<KNOT_TYPE&>(*copy.GetQelAggregation()->at(1)).GetQelEnumeration(), 3);
+  auto& element = dynamic_cast<MARKER_SELECT&>(*copy.GetQelAggregation()->at(0));
+  EXPECT_TRUE(element.IsMARKER_TYPE());
+
+  copy = std::as_const(copy);
+  copy = dynamic_cast<QelSelect&>(*copy.GetQelAggregation()->at(0));
+  EXPECT_EQ(copy.ToString(), "MARKER_TYPE(.PLUS.)");
+  EXPECT_EQ(dynamic_cast<MARKER_SELECT*>(copy.Clone().get()), nullptr);
+}
+
+}  // namespace
+}  // namespace STEP_KOVIX
