@@ -1,0 +1,51 @@
+# Shortcuts over the CMake presets. Each installs the Debian packages that it lacks.
+
+BUILD_PACKAGES := g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
+CLANG_PACKAGES := clang libclang-rt-dev
+OWN_CODE = $(shell find benchmarks examples generator src tests -name '*.h' -o -name '*.cpp')
+
+.PHONY: example test bench sanitize test-package lint format clean configure-release configure-sanitize
+.NOTPARALLEL: # The targets share build trees, and Ninja uses every core anyway.
+
+example: configure-release
+	cmake --build --preset release --target bracket
+	build/release/examples/bracket
+
+test: configure-release
+	cmake --build --preset release
+	ctest --preset release
+
+bench: configure-release
+	cmake --build --preset release --target qel_benchmarks
+	build/release/benchmarks/qel_benchmarks --benchmark_repetitions=9 --benchmark_min_time=0.3 \
+	  --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+
+sanitize: configure-sanitize
+	cmake --build --preset sanitize
+	ctest --preset sanitize
+
+test-package: configure-release
+	@scripts/install-packages $(CLANG_PACKAGES)
+	cmake --build --preset release --target QelKOVIX
+	scripts/test-package build/release g++ clang++
+
+lint: configure-sanitize
+	@scripts/install-packages clang-format clang-tidy
+	@clang-format --dry-run --Werror $(OWN_CODE)
+	cmake --build --preset sanitize --target QelKOVIX_generated
+	@echo $(filter %.cpp,$(OWN_CODE)) | xargs -n 1 -P $$(nproc) clang-tidy --quiet -p build/sanitize
+
+format:
+	@scripts/install-packages clang-format
+	@clang-format -i $(OWN_CODE)
+
+clean:
+	rm -rf build
+
+configure-release:
+	@scripts/install-packages $(BUILD_PACKAGES)
+	cmake --preset release
+
+configure-sanitize:
+	@scripts/install-packages $(BUILD_PACKAGES) $(CLANG_PACKAGES)
+	cmake --preset sanitize
