@@ -54,9 +54,7 @@ std::string NameList(const std::vector<std::string>& names) {
 
 std::string Row(const Entity& entity) {
   std::vector<std::string> supertypes;
-  for (const Entity* ancestor : entity.ancestors) {
-    supertypes.push_back("STEP_KOVIX::" + ancestor->name.text);
-  }
+  for (const Entity* ancestor : entity.ancestors) supertypes.push_back(ancestor->QualifiedName());
   std::vector<std::string> attributes;
   for (const Member* member : entity.positions) attributes.push_back(member->name.text);
 

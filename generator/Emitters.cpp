@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "Names.h"
 #include "Text.h"
 
 namespace qelgen {
@@ -31,11 +32,10 @@ void EmitCollections(Files& out) {
   std::map<std::string, std::set<std::string>> sourcesByDirectory;
   for (const auto& file : out) {
     const std::string& path = file.first;
-    const std::string include = Fill("#include <QelKOVIX/${path}>", {{"path", path}});
     if (path.ends_with(".h")) {
-      headers.insert(include);
+      headers.insert(Include(path));
     } else if (path.starts_with("types/") || path.starts_with("entities/")) {
-      sourcesByDirectory[path.substr(0, path.rfind('/'))].insert(include);
+      sourcesByDirectory[path.substr(0, path.rfind('/'))].insert(Include(path));
     }
   }
   out["QelKOVIX.h"] = Finish("*", Fill(kUmbrellaHeader, {{"includes", Join(headers, "\n")}}));

@@ -183,19 +183,13 @@ class Builder {
       Entity& supertype = EntityNamed(name);
       Derive(supertype);
       entity.supertypes.push_back(&supertype);
-      for (const Entity* ancestor : WithAncestors(supertype)) {
+      for (const Entity* ancestor : supertype.Parts()) {
         if (!Contains(entity.ancestors, ancestor)) entity.ancestors.push_back(ancestor);
       }
     }
     AddMembers(entity);
-    entity.positions = LayOut(WithAncestors(entity));
+    entity.positions = LayOut(entity.Parts());
     derived_.insert(&entity);
-  }
-
-  static std::vector<const Entity*> WithAncestors(const Entity& entity) {
-    std::vector<const Entity*> classes = entity.ancestors;
-    classes.push_back(&entity);
-    return classes;
   }
 
   void AddMembers(Entity& entity) const {
@@ -254,9 +248,6 @@ class Builder {
 
   void AddSubtypeList(const SubtypeList& list, const Scope& foreignSchemas) const {
     Entity& entity = EntityNamed(list.entity);
-    const auto qualify = [](const std::string& schema, const Word& name) {
-      return (schema.empty() ? "STEP_KOVIX" : schema) + "::" + name.text;
-    };
     Scope entries;
     for (const auto& [schema, name, again] : list.entries) {
       if (schema.empty() && !Contains(entity.descendants, &EntityNamed(name))) {
@@ -265,14 +256,16 @@ class Builder {
       if (!schema.empty() && !foreignSchemas.Has(schema)) {
         throw SchemaError(name.where, "unknown schema " + schema);
       }
-      const std::string qualified = qualify(schema, name);
+      const std::string qualified =
+          schema.empty() ? EntityNamed(name).QualifiedName() : schema + "::" + name.text;
       if (!again) entries.Add({qualified, name.where});
-      if (!entries.Has(qualified))
+      if (!entries.Has(qualified)) {
         throw SchemaError(name.where, name.text + " did not stand before");
+      }
       entity.subtypeList.push_back(qualified);
     }
     for (const Entity* descendant : entity.descendants) {
-      if (entries.Has(qualify("", descendant->name))) continue;
+      if (entries.Has(descendant->QualifiedName())) continue;
       throw SchemaError(list.entity.where,
                         "the list lacks the descendant " + descendant->name.text);
     }
@@ -335,6 +328,14 @@ class Builder {
 };
 
 }  // namespace
+
+std::string Entity::QualifiedName() const { return "STEP_KOVIX::" + name.text; }
+
+std::vector<const Entity*> Entity::Parts() const {
+  std::vector<const Entity*> parts = ancestors;
+  parts.push_back(this);
+  return parts;
+}
 
 int Entity::ExplicitCount() const { return static_cast<int>(positions.size()) - InverseCount(); }
 

@@ -51,6 +51,10 @@ struct Entity {
   std::vector<const Member*> positions;  // What GetMember answers, by index.
   std::vector<std::string> subtypeList;  // Qualified, as in the runtime type record.
 
+  /// "STEP_KOVIX::NAME", as the lists of a runtime type record have it.
+  std::string QualifiedName() const;
+  /// The ancestors, and then the class itself.
+  std::vector<const Entity*> Parts() const;
   int ExplicitCount() const;
   int InverseCount() const;
   /// Not the position of the first own member, where a redeclared attribute precedes an inherited.

@@ -19,10 +19,6 @@ constexpr std::string_view kReserved =
     " using virtual void volatile wchar_t while xor xor_eq"
     " DIFFERENCE ERROR INFINITE NULL PASCAL ";
 
-std::string Include(const std::string& path) {
-  return Fill("#include <QelKOVIX/${path}.h>", {{"path", path}});
-}
-
 }  // namespace
 
 std::string Identifier(const std::string& name) {
@@ -35,8 +31,12 @@ std::string PathOf(const Entity& entity) {
 
 std::string PathOfType(const std::string& name) { return "types/" + name; }
 
-std::string IncludeEntity(const Entity& entity) { return Include(PathOf(entity)); }
+std::string Include(const std::string& file) {
+  return Fill("#include <QelKOVIX/${file}>", {{"file", file}});
+}
 
-std::string IncludeType(const std::string& name) { return Include(PathOfType(name)); }
+std::string IncludeEntity(const Entity& entity) { return Include(PathOf(entity) + ".h"); }
+
+std::string IncludeType(const std::string& name) { return Include(PathOfType(name) + ".h"); }
 
 }  // namespace qelgen

@@ -14,7 +14,8 @@ std::string Identifier(const std::string& name);
 std::string PathOf(const Entity& entity);
 std::string PathOfType(const std::string& name);
 
-/// The lines that include the headers at such paths.
+/// The line that includes a file below QelKOVIX/, or the header of a class.
+std::string Include(const std::string& file);
 std::string IncludeEntity(const Entity& entity);
 std::string IncludeType(const std::string& name);
 

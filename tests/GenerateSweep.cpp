@@ -85,10 +85,8 @@ constexpr std::string_view kTest = R"({"${select}", `"${type}", ${takesAdmin},
  }},)";
 
 std::string Method(const Entity& entity) {
-  std::vector<const Entity*> parts = entity.ancestors;
-  parts.push_back(&entity);
   std::vector<std::string> members;
-  for (const Entity* part : parts) {
+  for (const Entity* part : entity.Parts()) {
     for (const Member& member : part->members) {
       members.push_back(Fill(R"({"${name}", &e->${part}::${member}})",
                              {{"name", member.name.text},
