@@ -5,6 +5,9 @@
 #include <set>
 #include <utility>
 
+#include "Names.h"
+#include "Text.h"
+
 namespace qelgen {
 namespace {
 
@@ -37,6 +40,22 @@ class Scope {
 
  private:
   std::map<std::string, Location> seen_;
+};
+
+// Names that must differ in C++ as well, where a keyword or a macro gains an underscore. Names that
+// are the same in the schema are left to a Scope.
+class IdentifierScope {
+ public:
+  void Add(const Word& name) {
+    const auto [first, isNew] = seen_.emplace(Identifier(name.text), name);
+    if (isNew || first->second.text == name.text) return;
+    throw SchemaError(name.where, name.text + " and " + first->second.text + " are both " +
+                                      first->first + " in C++; " + first->second.text +
+                                      " stands at " + first->second.where.ToString());
+  }
+
+ private:
+  std::map<std::string, Word> seen_;
 };
 
 // The one explicit attribute of this name among `positions`.
@@ -120,6 +139,8 @@ class Builder {
 
   void AddEnumeration(const ListDeclaration& declaration) {
     Scope().Add(declaration.items);
+    IdentifierScope identifiers;
+    for (const Word& literal : declaration.items) identifiers.Add(literal);
     Enumeration enumeration{declaration.name, {}};
     for (const Word& literal : declaration.items) enumeration.literals.push_back(literal.text);
     model_.enumerations.push_back(std::move(enumeration));
@@ -197,18 +218,29 @@ class Builder {
     const std::vector<AttributeDeclaration>& attributes = DeclarationOf(entity).attributes;
     entity.members.reserve(attributes.size());  // They must not move from here on.
     Scope scope;
+    IdentifierScope identifiers;
     bool inversesBegun = false;
     for (const AttributeDeclaration& attribute : attributes) {
       scope.Add(attribute.name);
+      identifiers.Add(attribute.name);
       if (inversesBegun && attribute.role != Role::Inverse) {
         throw SchemaError(attribute.name.where, "explicit attributes stand before inverse ones");
       }
       inversesBegun = attribute.role == Role::Inverse;
 
-      const auto isNamesake = [&](const Member* m) { return m->name.text == attribute.name.text; };
-      if (attribute.role != Role::Redeclared && std::ranges::any_of(inherited, isNamesake)) {
-        throw SchemaError(attribute.name.where,
-                          attribute.name.text + " is inherited; redeclare it or rename it");
+      const std::string identifier = Identifier(attribute.name.text);
+      const auto namesake = std::ranges::find_if(
+          inherited, [&](const Member* m) { return Identifier(m->name.text) == identifier; });
+      if (attribute.role != Role::Redeclared && namesake != inherited.end()) {
+        const std::string& inheritedName = (*namesake)->name.text;
+        throw SchemaError(
+            attribute.name.where,
+            Fill(inheritedName == attribute.name.text
+                     ? "${name} is inherited; redeclare it or rename it"
+                     : "${name} is ${identifier} in C++, as the inherited ${inherited} is",
+                 {{"name", attribute.name.text},
+                  {"identifier", identifier},
+                  {"inherited", inheritedName}}));
       }
 
       Member& member = entity.members.emplace_back();

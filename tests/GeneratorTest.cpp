@@ -56,7 +56,9 @@ TEST(Generator, RejectsBadTypes) {
       "", {{"enumeration E\n  X Y\n  X", 3, "X stands twice; first at entities/area/a.schema:2"},
            {"enumeration E\n  X\nentity E 11", 3, "E stands twice"},
            {"select S\n  LABEL", 2, "unknown type LABEL"},
-           {"defined\n  LABEL\nselect S\n  LABEL LABEL", 4, "LABEL stands twice"}});
+           {"defined\n  LABEL\nselect S\n  LABEL LABEL", 4, "LABEL stands twice"},
+           {"enumeration E\n  NULL\n  NULL_", 3,
+            "NULL_ and NULL are both NULL_ in C++; NULL stands at entities/area/a.schema:2"}});
 }
 
 TEST(Generator, RejectsBadEntities) {
@@ -72,6 +74,9 @@ TEST(Generator, RejectsBadEntities) {
        {"  x link", 1, "x stands twice"},
        {"  inverse y of A.x\n  z real", 2, "explicit attributes stand before"},
        {"entity B 12 < A\n  x real", 2, "x is inherited"},
+       {"  class real\n  class_ real", 2, "class_ and class are both class_ in C++"},
+       {"  operator_ real\nentity B 12 < A\n  operator real", 3,
+        "operator is operator_ in C++, as the inherited operator_ is"},
        {"entity B 12 < A\n  redeclare y real", 2, "B inherits no explicit attribute y"},
        {"entity B 12\n  x real\nentity C 13 < A B\n  redeclare x real", 4, "more than one"}});
 }
