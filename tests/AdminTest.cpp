@@ -35,6 +35,18 @@ TEST(Admin, ListsInstancesInCreationOrderAndByExactType) {
   EXPECT_EQ(RecordOf("POINT")->GetInstanceList(id), nullptr);
 }
 
+TEST(Admin, TheNumberOfAnAdminThatIsGoneIsGivenAgain) {
+  unsigned int id = 0;
+  {
+    QelObjectAdmin gone;
+    id = gone.GetAdminId();
+  }
+  QelObjectAdmin next;
+  QelObjectAdmin other;
+  EXPECT_EQ(next.GetAdminId(), id);
+  EXPECT_NE(other.GetAdminId(), id);
+}
+
 TEST(Admin, RefusesBadInputAndStaysAsItWas) {
   QelObjectAdmin admin;
   QelEntity& point = Create(admin, "POINT", 7);

@@ -47,6 +47,8 @@ const std::string kLongText(40, 'x');
 // left.
 template <class Subject, class Prepare, class Act, class Check>
 void FailEachAllocation(Prepare prepare, Act act, Check check) {
+  // The numbers of admins that are gone wait in a list that stays, and the first admin begins it.
+  { const QelObjectAdmin first; }
   for (long failing = 0;; ++failing) {
     const long before = liveBlocks;
     bool failed = false;

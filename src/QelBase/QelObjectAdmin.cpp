@@ -1,10 +1,10 @@
 #include <QelBase/QelObjectAdmin.h>
 #include <QelBase/QelRuntimeRegistry.h>
+#include <QelBase/internal/AdminNumbers.h>
 #include <QelBase/internal/NumberIndex.h>
 #include <QelBase/internal/ReserveOneMore.h>
 #include <QelBase/internal/TypeKey.h>
 
-#include <atomic>
 #include <stdexcept>
 #include <utility>
 
@@ -29,14 +29,27 @@ class InstanceList {
   unsigned int adminId_;
 };
 
+// Never destroyed, since an admin with static storage duration may outlive it otherwise.
+AdminNumbers& Numbers() {
+  static auto* const kNumbers = new AdminNumbers;
+  return *kNumbers;
+}
+
+// The number of one admin, for as long as the admin exists.
+struct LentNumber {
+  LentNumber() : value(Numbers().Lend()) {}
+  LentNumber(const LentNumber&) = delete;
+  LentNumber& operator=(const LentNumber&) = delete;
+  ~LentNumber() { Numbers().Return(value); }
+
+  const unsigned int value;
+};
+
 }  // namespace
 
 QelAbstractObjectAdmin::~QelAbstractObjectAdmin() = default;
 
-unsigned int QelAbstractObjectAdmin::NewAdminId() {
-  static std::atomic<unsigned int> last = 0;
-  return ++last;
-}
+unsigned int QelAbstractObjectAdmin::NewAdminId() { return Numbers().Keep(); }
 
 struct QelObjectAdmin::State {
   // Only the first instance of a type takes a lock, so admins do not hold each other up.
@@ -49,10 +62,10 @@ struct QelObjectAdmin::State {
     if (type == nullptr) {
       throw std::invalid_argument("unknown entity type " + schemaName + "::" + className);
     }
-    return lists.try_emplace(TypeKey::Of(*type), *type, id).first->second;
+    return lists.try_emplace(TypeKey::Of(*type), *type, id.value).first->second;
   }
 
-  unsigned int id = NewAdminId();
+  const LentNumber id;  // Comes back last, when the records have let go of this admin.
   std::vector<QelEntityPtr> entities;
   NumberIndex index;
   TypeMap<InstanceList> lists;
@@ -86,6 +99,6 @@ QelEntity* QelObjectAdmin::GetEntityByNumber(int entityNumber) {
   return place != NumberIndex::kNoPlace ? state_->entities[place].get() : nullptr;
 }
 
-unsigned int QelObjectAdmin::GetAdminId() { return state_->id; }
+unsigned int QelObjectAdmin::GetAdminId() { return state_->id.value; }
 
 }  // namespace QEL_BASE

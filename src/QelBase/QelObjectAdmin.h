@@ -19,7 +19,8 @@ class QEL_EXPORT QelAbstractObjectAdmin {
   virtual unsigned int GetAdminId() = 0;
 
  protected:
-  /// An id that no other admin has.
+  /// A number that no other admin has, for good: it is never handed out again. Throws
+  /// std::length_error once all are taken.
   static unsigned int NewAdminId();
 };
 
