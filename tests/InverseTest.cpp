@@ -145,6 +145,13 @@ TEST_F(Inverse, TheRowsOfAGridOfPatchesAreWalked) {
   QelAggregation* withdrawn = Links({1});
   withdrawn->SetNotProvided(true);
   grid.AddValue(withdrawn);
+  // A host's own aggregate may have no list to give.
+  struct Listless : QelAggregation {
+    std::vector<QelAttribute*>* GetQelElements() override { return nullptr; }
+  };
+  auto* listless = new Listless;
+  listless->SetNotProvided(false);
+  grid.AddValue(listless);
   Resolve();
   for (const int patch : {1, 2, 3, 4}) EXPECT_EQ(Text(patch, "using_surfaces"), "(#5)");
 }

@@ -1,6 +1,8 @@
 #include <QelBase/QelAggregation.h>
 #include <QelBase/QelAttributeVisitor.h>
-#include <QelBase/internal/DeepCopy.h>
+#include <QelBase/internal/NestedValues.h>
+
+#include <utility>
 
 namespace QEL_BASE {
 
@@ -9,8 +11,7 @@ QelAggregation::QelAggregation() = default;
 // Delegates, so that the destructor releases the elements copied so far if a later one fails.
 QelAggregation::QelAggregation(const QelAggregation& other) : QelAggregation() {
   QelAttribute::operator=(other);
-  elements_.reserve(other.elements_.size());
-  for (QelAttribute* element : other.elements_) elements_.push_back(DeepCopy(element).release());
+  NestedValues::CopyElements(other, *this);
 }
 
 // Works from a copy, because `other` may be this aggregate or one of its elements.
@@ -21,9 +22,7 @@ QelAggregation& QelAggregation::operator=(const QelAggregation& other) {
   return *this;
 }
 
-QelAggregation::~QelAggregation() {
-  for (QelAttribute* element : elements_) delete element;
-}
+QelAggregation::~QelAggregation() { NestedValues::DestroyElements(*this); }
 
 void QelAggregation::AddValue(QelAttribute* value) {
   std::unique_ptr<QelAttribute> element = Adopt(value);
@@ -35,16 +34,7 @@ void QelAggregation::AddValue(QelAttribute* value) {
   MarkPresent();
 }
 
-std::string QelAggregation::ToString() {
-  if (!IsPresent()) return AbsenceMark();
-  std::string text = "(";
-  const char* separator = "";
-  for (QelAttribute* element : elements_) {
-    text.append(separator).append(element != nullptr ? element->ToString() : "$");
-    separator = ",";
-  }
-  return text + ')';
-}
+std::string QelAggregation::ToString() { return NestedValues::ToString(*this); }
 
 void QelAggregation::Accept(QelAttributeVisitor* visitor) {
   if (visitor != nullptr) visitor->VisitQelAggregation(this);

@@ -26,6 +26,8 @@ class QEL_EXPORT QelAggregation : public QelAttribute {
   virtual std::vector<QelAttribute*>* GetQelElements();
 
  private:
+  friend class NestedValues;
+
   std::vector<QelAttribute*> elements_;
 };
 

@@ -5,6 +5,7 @@
 #include <QelBase/QelSelect.h>
 #include <QelBase/QelSimpleHolders.h>
 #include <QelBase/internal/DeepCopy.h>
+#include <QelBase/internal/NestedValues.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -125,14 +126,7 @@ void QelSelect::Hold(Kind kind, std::unique_ptr<QelAttribute> value) {
   MarkPresent();
 }
 
-std::string QelSelect::ToString() {
-  if (HeldKind() == Kind::None) return AbsenceMark();
-  if (kind_ == Kind::Link) return value_->ToString();
-
-  std::string text;
-  for (const std::string& name : names_) text += name + '(';
-  return text.append(value_->ToString()).append(names_.size(), ')');
-}
+std::string QelSelect::ToString() { return NestedValues::ToString(*this); }
 
 double QelSelect::GetQelReal() {
   return IsQelReal() ? value_->GetQelReal() : QelAttribute::GetQelReal();

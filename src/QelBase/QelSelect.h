@@ -90,6 +90,8 @@ class QEL_EXPORT QelSelect : public QelAttribute {
   bool CheckType(const std::string& name, QelAbstractObjectAdmin* admin);
 
  private:
+  friend class NestedValues;
+
   enum class Kind : unsigned char { None, Real, Integer, String, Link, Aggregation, Enumeration };
   enum class Naming : unsigned char { NotSeenYet, BeforeValue, AfterValue };
 

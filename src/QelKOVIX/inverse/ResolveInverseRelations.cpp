@@ -5,6 +5,9 @@
 #include <QelKOVIX/inverse/EXPRESS_CLASSES_KOVIX_Utility.h>
 #include <QelKOVIX/inverse/internal/ResolutionSteps.h>
 
+#include <cstddef>
+#include <vector>
+
 namespace STEP_KOVIX {
 namespace {
 
@@ -27,13 +30,33 @@ struct SectionResolver {
     }
   }
 
+  // A grid of surface patches is a list of lists, and a file may nest lists without bound: the rows
+  // that are open wait on a stack of their own, not on the call stack.
   void ResolveElements(QelAggregation& aggregate) const {
-    for (QelAttribute* element : *aggregate.GetQelElements()) {
+    struct Place {
+      const std::vector<QelAttribute*>* elements;
+      std::size_t next;
+    };
+    std::vector<Place> openRows;
+    Place place{aggregate.GetQelElements(), 0};
+    if (place.elements == nullptr) return;
+    for (;;) {
+      if (place.next == place.elements->size()) {
+        if (openRows.empty()) return;
+        place = openRows.back();
+        openRows.pop_back();
+        continue;
+      }
+      QelAttribute* element = (*place.elements)[place.next++];
       if (element == nullptr) continue;
       const int number = element->GetQelLink();
-      // A grid of surface patches is a list of lists. Only what is no link pays for the cast.
+      // Only what is no link pays for the cast.
       if (auto* row = number == 0 ? dynamic_cast<QelAggregation*>(element) : nullptr) {
-        if (!IsUnset(*row)) ResolveElements(*row);
+        const std::vector<QelAttribute*>* elements =
+            IsUnset(*row) ? nullptr : row->GetQelElements();
+        if (elements == nullptr) continue;
+        openRows.push_back(place);
+        place = {elements, 0};
       } else {
         ResolveNumber(number);
       }
