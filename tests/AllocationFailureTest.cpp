@@ -113,6 +113,21 @@ TEST(AllocationFailure, CopyingAndAssigningAnEntityLeakNothing) {
       });
 }
 
+TEST(AllocationFailure, AFailedAdditionKeepsTheWithdrawnElements) {
+  FailEachAllocation<QelAggregation>(
+      [](QelAggregation& list) {
+        list.AddValue(new QelLink(1));
+        list.AddValue(new QelLink(2));
+        list.SetNotProvided(true);
+      },
+      [](QelAggregation& list) { list.AddValue(new QelLink(3)); },
+      [](QelAggregation& list) {
+        EXPECT_EQ(list.ToString(), "$");
+        list.SetNotProvided(false);
+        EXPECT_EQ(list.ToString(), "(#1,#2)");
+      });
+}
+
 TEST(AllocationFailure, AnElementThatCannotBeAddedIsDeleted) {
   FailEachAllocation<QelSelect>([](QelSelect& select) { select.SetQelReal(1); },
                                 [](QelSelect& select) { select.AddValue(new QelLink(1)); },

@@ -26,11 +26,18 @@ QelAggregation::~QelAggregation() { NestedValues::DestroyElements(*this); }
 
 void QelAggregation::AddValue(QelAttribute* value) {
   std::unique_ptr<QelAttribute> element = Adopt(value);
-  if (!IsPresent() && !elements_.empty()) *this = QelAggregation();
   // Most aggregates of a large population are coordinate triples: one allocation, and no slack.
   if (elements_.empty()) elements_.reserve(3);
-  elements_.emplace_back();
-  elements_.back() = element.release();
+  if (!IsPresent() && !elements_.empty()) {
+    // The hidden elements go only once the new list stands.
+    QelAggregation fresh;
+    fresh.elements_.reserve(3);
+    fresh.elements_.push_back(element.release());
+    elements_.swap(fresh.elements_);
+  } else {
+    elements_.emplace_back();
+    elements_.back() = element.release();
+  }
   MarkPresent();
 }
 

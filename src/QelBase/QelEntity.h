@@ -33,7 +33,9 @@ class QEL_EXPORT QelEntity {
  public:
   /// A copy has the entity number 0 and belongs to no admin.
   QelEntity(const QelEntity& other);
-  /// Leaves the entity number and the admin as they are.
+  /// Leaves the entity number and the admin as they are. The entity classes assign member by
+  /// member, so an assignment that fails for want of memory may leave some members with the new
+  /// value and the rest with the old.
   QelEntity& operator=(const QelEntity& other);
 
   /// The first attribute of this name, or null.

@@ -20,6 +20,9 @@ class QEL_EXPORT EXPRESS_CLASSES_KOVIX_Utility : public QEL_BASE::QelUtility {
   /// The links stand in a fixed order of the referring types, and within a type in creation order.
   /// A dangling link, a target of the wrong class or an unset attribute gives no link and no error.
   /// With a null admin the call does nothing. The utility has no state, so threads may share it.
+  ///
+  /// If memory runs out, the call throws std::bad_alloc and keeps the links that it has appended
+  /// so far; calling it again appends those again.
   void ResolveInverseRelations(QEL_BASE::QelAbstractObjectAdmin* admin) override;
 
   /// Withdraws the registration, if this utility holds it.
