@@ -89,6 +89,24 @@ TEST(Select, GivesItsValueOnlyAsItsKindAndKeepsItAfterARefusal) {
   EXPECT_EQ(value.GetQelAggregation()->at(0)->GetQelReal(), 3);
 }
 
+TEST(Select, TakesOnlyATypeNameThatIsAnIdentifier) {
+  MEASURE_VALUE value;
+  value.AddQelSelectTypeName("LENGTH_MEASURE");
+  value.SetQelReal(2.5);
+  for (const std::string bad :
+       {"length measure", "LENGTH_MEASURE('x'),#5=B(2.5)", "", "2D", "_X", "\u00c9TAT"}) {
+    EXPECT_THAT([&] { value.AddQelSelectTypeName(bad); },
+                FailsWith('"' + bad + "\" is no type name"));
+  }
+  EXPECT_EQ(value.ToString(), "LENGTH_MEASURE(2.5)");
+  EXPECT_TRUE(value.IsLENGTH_MEASURE());
+
+  QelSelect other;
+  other.AddQelSelectTypeName("length_measure_2");
+  other.SetQelReal(1);
+  EXPECT_EQ(other.ToString(), "length_measure_2(1.)");
+}
+
 TEST(Select, ALiteralHasItsPositionInTheEnumerationThatItIsOf) {
   MARKER_SELECT marker;  // Has one enumeration.
   marker.SetQelEnumeration("SQUARE");

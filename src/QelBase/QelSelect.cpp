@@ -49,6 +49,13 @@ class UntypedLiteral final : public QelEnumeration {
   std::string text_;
 };
 
+// A letter, then letters, digits or underscores, as a type is named in a schema.
+bool IsTypeName(std::string_view text) {
+  const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  const auto isNamePart = [&](char c) { return isLetter(c) || (c >= '0' && c <= '9') || c == '_'; };
+  return !text.empty() && isLetter(text.front()) && std::ranges::all_of(text, isNamePart);
+}
+
 }  // namespace
 
 QelSelect::QelSelect() : QelSelect(&kPlainSelect) {}
@@ -104,6 +111,7 @@ void QelSelect::SetQelEnumeration(const std::string& literal) {
 }
 
 void QelSelect::AddQelSelectTypeName(std::string name) {
+  if (!IsTypeName(name)) throw std::invalid_argument('"' + name + "\" is no type name");
   const bool namedValueIsGone = naming_ == Naming::AfterValue && HeldKind() == Kind::None;
   names_.push_back(std::move(name));
   if (valueIsNewer_ || namedValueIsGone) names_.erase(names_.begin(), names_.end() - 1);

@@ -55,6 +55,7 @@ class QEL_EXPORT QelSelect : public QelAttribute {
   void AddValue(QelAttribute* value) override;
   /// Takes any well-formed literal, since its type may be named only afterwards.
   void SetQelEnumeration(const std::string& literal) override;
+  /// Takes the name of a type: a letter, then letters, digits or underscores.
   void AddQelSelectTypeName(std::string name) override;
   /// `LENGTH_MEASURE(2.5)`. A link stands without type names.
   std::string ToString() override;
