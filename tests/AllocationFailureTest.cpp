@@ -47,7 +47,7 @@ const std::string kLongText(40, 'x');
 // left.
 template <class Subject, class Prepare, class Act, class Check>
 void FailEachAllocation(Prepare prepare, Act act, Check check) {
-  // The numbers of admins that are gone wait in a list that stays, and the first admin begins it.
+  // The first admin of the process makes the store of admin numbers, which stays: make it here.
   { const QelObjectAdmin first; }
   for (long failing = 0;; ++failing) {
     const long before = liveBlocks;
@@ -126,6 +126,23 @@ TEST(AllocationFailure, AFailedAdditionKeepsTheWithdrawnElements) {
         list.SetNotProvided(false);
         EXPECT_EQ(list.ToString(), "(#1,#2)");
       });
+}
+
+TEST(AllocationFailure, DestroyingNestedValuesAllocatesNothing) {
+  const long before = liveBlocks;
+  auto* outermost = new QelAggregation;
+  QelAttribute* open = outermost;
+  for (int level = 0; level < 1000; ++level) {
+    QelAttribute* inner =
+        level % 2 == 0 ? static_cast<QelAttribute*>(new QelSelect) : new QelAggregation;
+    open->AddValue(inner);
+    open->AddValue(new QelReal(level));
+    open = inner;
+  }
+  untilFailure = 0;
+  delete outermost;  // Were an allocation tried, its failure would end the program here.
+  untilFailure = -1;
+  EXPECT_EQ(liveBlocks, before);
 }
 
 TEST(AllocationFailure, AnElementThatCannotBeAddedIsDeleted) {

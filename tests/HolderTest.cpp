@@ -140,5 +140,49 @@ TEST(Aggregation, CopiesAreDeepAndAssignmentReplaces) {
   EXPECT_EQ(copy.ToString(), "(1.,'x')");
 }
 
+TEST(Aggregation, PrintsAndCopiesWhatItHoldsAtAnyDepth) {
+  QelAggregation list;
+  auto* named = new QelSelect;  // A((1.,$,#5))
+  list.AddValue(named);
+  named->AddQelSelectTypeName("A");
+  named->AddValue(new QelReal(1));
+  named->AddValue(new QelReal);
+  named->AddValue(new QelLink(5));
+  auto* omitted = new QelInteger;  // *
+  omitted->SetOmitted(true);
+  list.AddValue(omitted);
+  auto* literal = new QelSelect;  // B(.X.)
+  literal->AddQelSelectTypeName("B");
+  literal->SetQelEnumeration("X");
+  list.AddValue(literal);
+  auto* link = new QelSelect;  // #7
+  link->SetQelLink(7);
+  list.AddValue(link);
+  auto* rows = new QelAggregation;  // ((),$)
+  auto* empty = new QelAggregation;
+  empty->SetNotProvided(false);
+  rows->AddValue(empty);
+  rows->AddValue(new QelAggregation);
+  list.AddValue(rows);
+  auto* twice = new QelSelect;  // D(E((F(3.),#8)))
+  twice->AddQelSelectTypeName("D");
+  twice->AddQelSelectTypeName("E");
+  auto* inner = new QelSelect;
+  inner->AddQelSelectTypeName("F");
+  inner->SetQelReal(3);
+  twice->AddValue(inner);
+  twice->AddValue(new QelLink(8));
+  list.AddValue(twice);
+  list.GetQelElements()->push_back(nullptr);  // $
+
+  const std::string text = "(A((1.,$,#5)),*,B(.X.),#7,((),$),D(E((F(3.),#8))),$)";
+  EXPECT_EQ(list.ToString(), text);
+  QelAggregation copy(list);
+  EXPECT_EQ(copy.ToString(), text);
+  QelSelect select;
+  select.AddValue(new QelAggregation(list));
+  EXPECT_EQ(QelSelect(select).ToString(), '(' + text + ')');
+}
+
 }  // namespace
 }  // namespace QEL_BASE

@@ -107,6 +107,43 @@ TEST(Select, TakesOnlyATypeNameThatIsAnIdentifier) {
   EXPECT_EQ(other.ToString(), "length_measure_2(1.)");
 }
 
+// A host's select class with an aggregate of its own. Its copier may go through a temporary.
+template <bool kThroughATemporary>
+class Tagged : public QelSelect {
+ public:
+  Tagged() : QelSelect(&kClass) {}
+  Tagged(const Tagged& other) : Tagged() { *this = other; }
+  Tagged& operator=(const Tagged& other) = default;
+  ~Tagged() override = default;
+
+  QelAggregation tags;
+
+ private:
+  static std::unique_ptr<QelAttribute> Copy(const QelAttribute& source) {
+    const auto& tagged = static_cast<const Tagged&>(source);
+    if (!kThroughATemporary) return std::make_unique<Tagged>(tagged);
+    const Tagged temporary(tagged);
+    return std::make_unique<Tagged>(temporary);
+  }
+
+  static constexpr QelSelectClass kClass{&Copy, {}};
+};
+
+TEST(Select, AHostsSelectClassIsCopiedWholeWithinAList) {
+  const auto expectCopied = [](auto* select) {
+    select->AddValue(new QelReal(1));
+    select->tags.AddValue(new QelLink(7));
+    QelAggregation list;
+    list.AddValue(select);
+    QelAggregation copy(list);
+    auto& copied = dynamic_cast<decltype(*select)>(*copy.GetQelElements()->front());
+    EXPECT_EQ(copied.ToString(), "(1.)");
+    EXPECT_EQ(copied.tags.ToString(), "(#7)");
+  };
+  expectCopied(new Tagged<false>);
+  expectCopied(new Tagged<true>);
+}
+
 TEST(Select, ALiteralHasItsPositionInTheEnumerationThatItIsOf) {
   MARKER_SELECT marker;  // Has one enumeration.
   marker.SetQelEnumeration("SQUARE");

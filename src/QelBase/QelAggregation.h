@@ -9,6 +9,10 @@ namespace QEL_BASE {
 
 /// A list, set, bag or array: holders of any kind, in order. Copies are deep.
 ///
+/// The aggregates and selects that it holds, to any depth, are copied, printed and destroyed by
+/// walks of the base runtime that take no stack per level. They go by what these classes hold: the
+/// `ToString` of a class derived from them is not called for an element.
+///
 /// To tell an empty aggregate from one that is not provided, call `SetNotProvided(false)` on it.
 class QEL_EXPORT QelAggregation : public QelAttribute {
  public:

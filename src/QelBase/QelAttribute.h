@@ -49,8 +49,14 @@ class QEL_EXPORT QelAttribute {
 
  protected:
   QelAttribute() = default;
-  QelAttribute(const QelAttribute&) = default;
-  QelAttribute& operator=(const QelAttribute&) = default;
+  /// These copy only the marks: whether the value is not provided, or omitted.
+  QelAttribute(const QelAttribute& other)
+      : notProvided_(other.notProvided_), omitted_(other.omitted_) {}
+  QelAttribute& operator=(const QelAttribute& other) {
+    notProvided_ = other.notProvided_;
+    omitted_ = other.omitted_;
+    return *this;
+  }
 
   bool IsPresent() const { return !notProvided_ && !omitted_; }
   void MarkPresent() { notProvided_ = omitted_ = false; }
@@ -62,8 +68,11 @@ class QEL_EXPORT QelAttribute {
   [[noreturn]] void ThrowHoldsNo(const char* kind);
 
  private:
+  friend class NestedValues;
+
   bool notProvided_ = true;
   bool omitted_ = false;
+  unsigned char shape_ = 0;  // Whether walks over nested values open it; theirs to set.
 };
 
 /// Copies a holder as its own class, so that a deep copy keeps the class of a select or an

@@ -60,13 +60,17 @@ bool IsTypeName(std::string_view text) {
 
 QelSelect::QelSelect() : QelSelect(&kPlainSelect) {}
 
-QelSelect::QelSelect(const QelSelectClass* selectClass) : class_(selectClass) {}
+QelSelect::QelSelect(const QelSelectClass* selectClass) : class_(selectClass) {
+  NestedValues::Admit(*this);
+}
 
 QelSelect::QelSelect(const QelSelect& other) : QelSelect() { *this = other; }
 
 // The old value goes last, because `other` may be this select or lie within its value.
 QelSelect& QelSelect::operator=(const QelSelect& other) {
-  std::unique_ptr<QelAttribute> value = DeepCopy(other.value_.get());
+  std::unique_ptr<QelAttribute> value;
+  if (other.kind_ == Kind::Aggregation) value.reset(NestedValues::AwaitedValue(other, *this));
+  if (!value) value = DeepCopy(other.value_.get());
   names_ = std::vector(other.names_);
   QelAttribute::operator=(other);
   kind_ = other.kind_;
@@ -134,7 +138,15 @@ void QelSelect::Hold(Kind kind, std::unique_ptr<QelAttribute> value) {
   MarkPresent();
 }
 
-std::string QelSelect::ToString() { return NestedValues::ToString(*this); }
+std::string QelSelect::ToString() {
+  if (HeldKind() == Kind::Aggregation) return NestedValues::ToString(*this);
+  if (HeldKind() == Kind::None) return AbsenceMark();
+  if (kind_ == Kind::Link) return value_->ToString();
+
+  std::string text;
+  for (const std::string& name : names_) text += name + '(';
+  return text.append(value_->ToString()).append(names_.size(), ')');
+}
 
 double QelSelect::GetQelReal() {
   return IsQelReal() ? value_->GetQelReal() : QelAttribute::GetQelReal();

@@ -1,7 +1,7 @@
-#include <QelBase/QelAttributeVisitor.h>
 #include <QelBase/internal/DeepCopy.h>
 #include <QelBase/internal/NestedValues.h>
 
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -9,28 +9,37 @@
 namespace QEL_BASE {
 namespace {
 
-// What a walk has to open in an element: an aggregate, or the aggregate that a select holds.
-struct Opening final : QelAttributeVisitor {
-  explicit Opening(QelAttribute* element) {
-    if (element != nullptr) element->Accept(this);
-  }
+// A select that the copy walk copies leaves the aggregate that it holds to the walk. The walk waits
+// for the first select on its thread to copy its value, which is the one being copied: its base is
+// copied first. The walk checks afterwards that this was so.
+struct AwaitedSelect {
+  bool isAwaited = false;
+  const QelSelect* copy = nullptr;
+  const QelAggregation* from = nullptr;
+  QelAggregation* to = nullptr;
+};
+thread_local AwaitedSelect awaitedSelect;
 
-  void VisitQelAggregation(QelAggregation* holder) override { aggregate = holder; }
-  void VisitQelSelect(QelSelect* holder) override { select = holder; }
+}  // namespace
+
+// What a walk has to open in an element: an aggregate, or a select that may hold one.
+struct NestedValues::Opening {
+  explicit Opening(QelAttribute* element) {
+    if (element == nullptr) return;
+    if (element->shape_ == kAggregate) aggregate = static_cast<QelAggregation*>(element);
+    if (element->shape_ == kSelect) select = static_cast<QelSelect*>(element);
+  }
 
   QelAggregation* aggregate = nullptr;
   QelSelect* select = nullptr;
 };
 
-// The aggregates whose elements the outermost copy on this thread has yet to copy.
-using PendingCopies = std::vector<std::pair<const QelAggregation*, QelAggregation*>>;
-thread_local PendingCopies* pendingCopies = nullptr;
-
-}  // namespace
-
-// Depth first, from the back. An aggregate that is being emptied keeps the way back to its parent
+// Depth first, from the back: an aggregate that is being emptied keeps the way back to its parent
 // in the place of the element that it opened last, so the walk needs no memory of its own.
-void NestedValues::DestroyElements(QelAggregation& aggregate) noexcept {
+void NestedValues::DestroyElements(QelAggregation& aggregate, std::size_t first) noexcept {
+  std::vector<QelAttribute*>& list = aggregate.elements_;
+  list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(first));
+
   QelAggregation* current = &aggregate;
   QelAggregation* parent = nullptr;
   for (;;) {
@@ -50,6 +59,7 @@ void NestedValues::DestroyElements(QelAggregation& aggregate) noexcept {
     const Opening opening(element);
     QelAggregation* inner = opening.aggregate;
     if (opening.select != nullptr && opening.select->kind_ == QelSelect::Kind::Aggregation) {
+      // The select goes at once, and the aggregate that it held is emptied like any other.
       inner = static_cast<QelAggregation*>(opening.select->value_.release());
       delete element;
     } else if (inner == nullptr) {
@@ -66,52 +76,94 @@ void NestedValues::DestroyElements(QelAggregation& aggregate) noexcept {
   }
 }
 
-void NestedValues::CopyElements(const QelAggregation& from, QelAggregation& to) {
-  if (pendingCopies != nullptr) {
-    pendingCopies->emplace_back(&from, &to);
-    return;
-  }
-  PendingCopies pending;
-  pendingCopies = &pending;
-  struct Done {
-    Done() = default;
-    Done(const Done&) = delete;
-    Done& operator=(const Done&) = delete;
-    ~Done() { pendingCopies = nullptr; }
-  } done;
-
+void NestedValues::CopyElements(const QelAggregation& from, QelAggregation& to, std::size_t first) {
+  Pending pending;
   const QelAggregation* source = &from;
   QelAggregation* target = &to;
   for (;;) {
     target->elements_.reserve(source->elements_.size());
-    for (QelAttribute* element : source->elements_) {
-      target->elements_.push_back(DeepCopy(element).release());
+    for (std::size_t index = first; index < source->elements_.size(); ++index) {
+      QelAttribute* element = source->elements_[index];
+      std::unique_ptr<QelAttribute> copy =
+          MayNest(element) ? CopyNesting(element, pending) : DeepCopy(element);
+      target->elements_.push_back(copy.release());
     }
     if (pending.empty()) return;
     std::tie(source, target) = pending.back();
     pending.pop_back();
+    first = 0;
   }
 }
 
-// Writes the aggregates and selects that it opens as far as it can, and keeps for each what is
-// still to come: elements, and the closing parentheses.
+std::unique_ptr<QelAttribute> NestedValues::CopyNesting(QelAttribute* element, Pending& pending) {
+  const Opening opening(element);
+  if (opening.aggregate != nullptr) {
+    auto copy = std::make_unique<QelAggregation>();
+    static_cast<QelAttribute&>(*copy) = *opening.aggregate;
+    pending.emplace_back(opening.aggregate, copy.get());
+    return copy;
+  }
+  if (opening.select == nullptr || opening.select->kind_ != QelSelect::Kind::Aggregation) {
+    return DeepCopy(element);
+  }
+
+  struct Awaiting {
+    Awaiting() { awaitedSelect = {true}; }
+    Awaiting(const Awaiting&) = delete;
+    Awaiting& operator=(const Awaiting&) = delete;
+    ~Awaiting() { awaitedSelect = {}; }
+  };
+  std::unique_ptr<QelAttribute> copy;
+  AwaitedSelect made;
+  {
+    const Awaiting awaiting;
+    copy = DeepCopy(element);
+    made = awaitedSelect;
+  }
+  if (made.copy == copy.get() && made.copy->value_.get() == made.to) {
+    pending.emplace_back(made.from, made.to);
+    return copy;
+  }
+  // Its class made another select on the way: it is copied whole.
+  return DeepCopy(element);
+}
+
+QelAggregation* NestedValues::AwaitedValue(const QelSelect& from, const QelSelect& to) {
+  if (!std::exchange(awaitedSelect.isAwaited, false) || from.value_ == nullptr) return nullptr;
+  const auto& source = static_cast<const QelAggregation&>(*from.value_);
+  auto* value = new QelAggregation;
+  static_cast<QelAttribute&>(*value) = source;
+  awaitedSelect = {false, &to, &source, value};
+  return value;
+}
+
+// Writes what it can at once, and keeps for each aggregate that it has opened the elements still to
+// come and the parentheses that close it, with those of the selects around it. The outermost waits
+// in a member of its own, so that a value that nests nothing needs no memory beyond its text.
 class NestedValues::Printer {
  public:
+  Printer() = default;
+  /// Goes on with `aggregate`, whose text up to the element `first` is `text`.
+  Printer(std::string text, QelAggregation& aggregate, std::size_t first)
+      : text_(std::move(text)),
+        innermost_{std::span(aggregate.elements_).subspan(first), first == 0, 1},
+        isOpen_(true) {}
+
   std::string Print() && {
-    while (!open_.empty()) {
-      Open& innermost = open_.back();
-      if (innermost.rest.empty()) {
-        text_.append(innermost.closers, ')');
-        open_.pop_back();
+    for (;;) {
+      if (innermost_.rest.empty()) {
+        text_.append(innermost_.closers, ')');
+        if (outer_.empty()) return std::move(text_);
+        innermost_ = outer_.back();
+        outer_.pop_back();
         continue;
       }
-      QelAttribute* element = innermost.rest.front();
-      innermost.rest = innermost.rest.subspan(1);
-      if (!innermost.isFirst) text_ += ',';
-      innermost.isFirst = false;
-      Write(element);  // May open more, so `innermost` is gone.
+      QelAttribute* element = innermost_.rest.front();
+      innermost_.rest = innermost_.rest.subspan(1);
+      if (!innermost_.isFirst) text_ += ',';
+      innermost_.isFirst = false;
+      Write(element);
     }
-    return std::move(text_);
   }
 
   void Write(QelAttribute* element) {
@@ -125,47 +177,43 @@ class NestedValues::Printer {
     }
   }
 
-  void Write(QelAggregation& aggregate) {
-    if (!aggregate.IsPresent()) {
-      text_ += aggregate.AbsenceMark();
-      return;
-    }
-    text_ += '(';
-    open_.push_back({aggregate.elements_, true, 1});
-  }
-
+  /// A select that holds no aggregate nests nothing, and writes itself.
   void Write(QelSelect& select) {
-    if (select.HeldKind() == QelSelect::Kind::None) {
-      text_ += select.AbsenceMark();
-      return;
-    }
-    if (select.kind_ == QelSelect::Kind::Link) {
-      text_ += select.value_->ToString();
+    if (select.HeldKind() != QelSelect::Kind::Aggregation) {
+      text_ += select.ToString();
       return;
     }
     for (const std::string& name : select.names_) text_.append(name).append(1, '(');
-    open_.push_back({{}, true, select.names_.size()});
-    if (select.kind_ == QelSelect::Kind::Aggregation) {
-      Write(static_cast<QelAggregation&>(*select.value_));
-    } else {
-      text_ += select.value_->ToString();
+    Write(static_cast<QelAggregation&>(*select.value_), 1 + select.names_.size());
+  }
+
+  /// `closers` counts the parenthesis of the aggregate and those of the selects around it.
+  void Write(QelAggregation& aggregate, std::size_t closers = 1) {
+    if (!aggregate.IsPresent()) {
+      text_.append(aggregate.AbsenceMark()).append(closers - 1, ')');
+      return;
     }
+    text_ += '(';
+    if (isOpen_) outer_.push_back(innermost_);
+    innermost_ = {aggregate.elements_, true, closers};
+    isOpen_ = true;
   }
 
  private:
   struct Open {
     std::span<QelAttribute* const> rest;
-    bool isFirst;
-    std::size_t closers;
+    bool isFirst = true;
+    std::size_t closers = 0;
   };
 
   std::string text_;
-  std::vector<Open> open_;
+  Open innermost_;
+  bool isOpen_ = false;
+  std::vector<Open> outer_;
 };
 
-std::string NestedValues::ToString(QelAggregation& aggregate) {
-  Printer printer;
-  printer.Write(aggregate);
+std::string NestedValues::ToString(QelAggregation& aggregate, std::string text, std::size_t first) {
+  Printer printer(std::move(text), aggregate, first);
   return std::move(printer).Print();
 }
 

@@ -3,30 +3,56 @@
 #include <QelBase/QelAggregation.h>
 #include <QelBase/QelSelect.h>
 
+#include <cstddef>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace QEL_BASE {
 
 /// The walks over values that nest: aggregates hold aggregates and selects, and a select holds an
 /// aggregate. A file can nest them a million levels deep, so none of these walks recurses: each
-/// keeps its place in the values it has opened, and its depth costs heap, not stack.
-///
-/// An element counts as an aggregate or a select by what its `Accept` reports, as in `DeepCopy`.
+/// keeps its place in the values it has opened, and its depth costs heap, not stack. An aggregate
+/// copies, writes and deletes elements that nest nothing itself, as fast as ever, and hands over
+/// at the first that may.
 class NestedValues {
  public:
-  /// Deletes the elements of `aggregate`, and all that they hold. Allocates nothing.
-  static void DestroyElements(QelAggregation& aggregate) noexcept;
+  /// Makes the holder one that the walks open. Its constructor calls this.
+  static void Admit(QelAggregation& aggregate) noexcept { aggregate.shape_ = kAggregate; }
+  static void Admit(QelSelect& select) noexcept { select.shape_ = kSelect; }
 
-  /// Fills `to`, which is empty, with copies of the elements of `from`. Within a copy that is
-  /// already under way on this thread, the aggregate is filled later, by the outermost copy.
-  static void CopyElements(const QelAggregation& from, QelAggregation& to);
+  /// Whether the holder is an aggregate or a select, which may hold more values.
+  static bool MayNest(const QelAttribute* holder) {
+    return holder != nullptr && holder->shape_ != kSimple;
+  }
 
-  /// The text of an aggregate or a select, with all that it holds.
-  static std::string ToString(QelAggregation& aggregate);
+  /// Deletes the elements of `aggregate` from `first` on, and all that they hold; those before
+  /// `first` are deleted already. Allocates nothing.
+  static void DestroyElements(QelAggregation& aggregate, std::size_t first) noexcept;
+
+  /// Copies the elements of `from` from `first` on into `to`, which holds copies of those before
+  /// `first` and room for all, and all that they hold.
+  static void CopyElements(const QelAggregation& from, QelAggregation& to, std::size_t first);
+
+  /// For a select that copies an aggregate that it holds from `from`: null, or an aggregate with
+  /// the marks of that aggregate and no elements yet, for the copy walk that copies `to` to fill.
+  static QelAggregation* AwaitedValue(const QelSelect& from, const QelSelect& to);
+
+  /// The text of `aggregate`, which is present and whose text up to the element `first` is `text`.
+  static std::string ToString(QelAggregation& aggregate, std::string text, std::size_t first);
+  /// The text of a select that holds an aggregate.
   static std::string ToString(QelSelect& select);
 
  private:
+  enum Shape : unsigned char { kSimple, kAggregate, kSelect };
+  using Pending = std::vector<std::pair<const QelAggregation*, QelAggregation*>>;
+
+  struct Opening;
   class Printer;
+
+  /// A copy of an element that may nest; the aggregates in it wait in `pending` for their elements.
+  static std::unique_ptr<QelAttribute> CopyNesting(QelAttribute* element, Pending& pending);
 };
 
 }  // namespace QEL_BASE
