@@ -26,15 +26,44 @@ constexpr int kLevels = 200'000;
 constexpr int kLevels = 1'000'000;
 #endif
 
-enum class Through { Aggregates, Selects };
+enum class Through { Aggregates, Selects, HostSelects };
+
+// A host's select class whose copy assigns a list of its own, in which a select holds an aggregate:
+// a walk of its own within the walk that copies the outer value.
+class Labelled : public QelSelect {
+ public:
+  Labelled() : QelSelect(&kClass) {
+    auto* label = new QelSelect;
+    labels.AddValue(label);
+    label->AddValue(new QelLink(2));
+  }
+  Labelled(const Labelled& other) : Labelled() { *this = other; }
+  Labelled& operator=(const Labelled& other) = default;
+  ~Labelled() override = default;
+
+  QelAggregation labels;
+
+ private:
+  static constexpr QelSelectClass kClass{&CopyAs<Labelled>, {}};
+};
 
 // Fills `outermost` from the outside in, as a reader fills what it has opened, down to a link to
 // #1. Through selects, each level is a select that holds an aggregate.
-void Nest(QelAttribute& outermost, Through through) {
+void Nest(QelAttribute& outermost, Through through, int levels) {
   QelAttribute* open = &outermost;
-  for (int level = 0; level < kLevels; ++level) {
-    QelAttribute* inner = through == Through::Selects ? static_cast<QelAttribute*>(new QelSelect)
-                                                      : new QelAggregation;
+  for (int level = 0; level < levels; ++level) {
+    QelAttribute* inner = nullptr;
+    switch (through) {
+      case Through::Aggregates:
+        inner = new QelAggregation;
+        break;
+      case Through::Selects:
+        inner = new QelSelect;
+        break;
+      case Through::HostSelects:
+        inner = new Labelled;
+        break;
+    }
     open->AddValue(inner);
     open = inner;
   }
@@ -42,14 +71,25 @@ void Nest(QelAttribute& outermost, Through through) {
 }
 
 // Each level adds one pair of parentheses: the aggregate, or the one that the select holds.
-const std::string kText = std::string(kLevels + 1, '(') + "#1" + std::string(kLevels + 1, ')');
+std::string TextOf(int levels) {
+  return std::string(levels + 1, '(') + "#1" + std::string(levels + 1, ')');
+}
 
 TEST(Nesting, DeepValuesAreCopiedAssignedPrintedAndDestroyed) {
-  for (const Through through : {Through::Aggregates, Through::Selects}) {
-    SCOPED_TRACE(through == Through::Selects ? "through selects" : "through aggregates");
+  struct Case {
+    Through through;
+    int levels;  // A host's selects take longer to copy, and fewer levels overflow a recursion.
+    const char* name;
+  };
+  for (const auto& [through, levels, name] :
+       {Case{Through::Aggregates, kLevels, "aggregates"},
+        Case{Through::Selects, kLevels, "selects"},
+        Case{Through::HostSelects, kLevels / 5, "a host's selects"}}) {
+    SCOPED_TRACE(name);
+    const std::string text = TextOf(levels);
     auto nested = std::make_unique<QelAggregation>();
-    Nest(*nested, through);
-    EXPECT_TRUE(nested->ToString() == kText);
+    Nest(*nested, through, levels);
+    EXPECT_TRUE(nested->ToString() == text);
 
     QelAggregation copy(*nested);
     QelAggregation assigned;
@@ -60,9 +100,9 @@ TEST(Nesting, DeepValuesAreCopiedAssignedPrintedAndDestroyed) {
     QelSelect selectCopy(select);
     select = QelSelect();
 
-    EXPECT_TRUE(copy.ToString() == kText);
-    EXPECT_TRUE(assigned.ToString() == kText);
-    EXPECT_TRUE(selectCopy.ToString() == '(' + kText + ')');
+    EXPECT_TRUE(copy.ToString() == text);
+    EXPECT_TRUE(assigned.ToString() == text);
+    EXPECT_TRUE(selectCopy.ToString() == '(' + text + ')');
   }
 }
 
@@ -70,10 +110,10 @@ TEST(Nesting, DeepRowsAreResolved) {
   QelObjectAdmin admin;
   auto& patch = Create<SURFACE_PATCH>(admin, "SURFACE_PATCH", 1);
   Nest(Create<RECTANGULAR_COMPOSITE_SURFACE>(admin, "RECTANGULAR_COMPOSITE_SURFACE", 2).segments,
-       Through::Aggregates);
+       Through::Aggregates, kLevels);
   // A select is no row: what it holds is not followed.
   Nest(Create<RECTANGULAR_COMPOSITE_SURFACE>(admin, "RECTANGULAR_COMPOSITE_SURFACE", 3).segments,
-       Through::Selects);
+       Through::Selects, kLevels);
 
   EXPRESS_CLASSES_KOVIX_Utility().ResolveInverseRelations(&admin);
   EXPECT_EQ(patch.using_surfaces.ToString(), "(#2)");

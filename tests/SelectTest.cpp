@@ -107,8 +107,12 @@ TEST(Select, TakesOnlyATypeNameThatIsAnIdentifier) {
   EXPECT_EQ(other.ToString(), "length_measure_2(1.)");
 }
 
-// A host's select class with an aggregate of its own. Its copier may go through a temporary.
-template <bool kThroughATemporary>
+// How a host's select class may copy: directly, through a temporary on the stack, after a probe
+// copy on the heap that it drops, or from a select that it builds itself.
+enum class Copier { Direct, ThroughATemporary, AfterAProbe, FromItsOwnSelect };
+
+// A host's select class with an aggregate of its own.
+template <Copier kCopier>
 class Tagged : public QelSelect {
  public:
   Tagged() : QelSelect(&kClass) {}
@@ -121,9 +125,24 @@ class Tagged : public QelSelect {
  private:
   static std::unique_ptr<QelAttribute> Copy(const QelAttribute& source) {
     const auto& tagged = static_cast<const Tagged&>(source);
-    if (!kThroughATemporary) return std::make_unique<Tagged>(tagged);
-    const Tagged temporary(tagged);
-    return std::make_unique<Tagged>(temporary);
+    if constexpr (kCopier == Copier::ThroughATemporary) {
+      const Tagged temporary(tagged);
+      return std::make_unique<Tagged>(temporary);
+    } else if constexpr (kCopier == Copier::AfterAProbe) {
+      { const auto probe = std::make_unique<Tagged>(tagged); }
+      return std::make_unique<Tagged>(tagged);
+    } else if constexpr (kCopier == Copier::FromItsOwnSelect) {
+      QelSelect own;
+      for (QelAttribute* element : *const_cast<Tagged&>(tagged).GetQelAggregation()) {
+        own.AddValue(new QelLink(element->GetQelLink()));
+      }
+      auto copy = std::make_unique<Tagged>();
+      static_cast<QelSelect&>(*copy) = own;
+      copy->tags = tagged.tags;
+      return copy;
+    } else {
+      return std::make_unique<Tagged>(tagged);
+    }
   }
 
   static constexpr QelSelectClass kClass{&Copy, {}};
@@ -131,17 +150,20 @@ class Tagged : public QelSelect {
 
 TEST(Select, AHostsSelectClassIsCopiedWholeWithinAList) {
   const auto expectCopied = [](auto* select) {
-    select->AddValue(new QelReal(1));
+    select->AddValue(new QelLink(1));
+    select->AddValue(new QelLink(2));
     select->tags.AddValue(new QelLink(7));
     QelAggregation list;
     list.AddValue(select);
     QelAggregation copy(list);
     auto& copied = dynamic_cast<decltype(*select)>(*copy.GetQelElements()->front());
-    EXPECT_EQ(copied.ToString(), "(1.)");
+    EXPECT_EQ(copied.ToString(), "(#1,#2)");
     EXPECT_EQ(copied.tags.ToString(), "(#7)");
   };
-  expectCopied(new Tagged<false>);
-  expectCopied(new Tagged<true>);
+  expectCopied(new Tagged<Copier::Direct>);
+  expectCopied(new Tagged<Copier::ThroughATemporary>);
+  expectCopied(new Tagged<Copier::AfterAProbe>);
+  expectCopied(new Tagged<Copier::FromItsOwnSelect>);
 }
 
 TEST(Select, ALiteralHasItsPositionInTheEnumerationThatItIsOf) {

@@ -11,7 +11,8 @@ namespace QEL_BASE {
 ///
 /// The aggregates and selects that it holds, to any depth, are copied, printed and destroyed by
 /// walks of the base runtime that take no stack per level. They go by what these classes hold: the
-/// `ToString` of a class derived from them is not called for an element.
+/// `ToString` of a class derived from them is not called for an aggregate element, nor for a select
+/// element that holds an aggregate.
 ///
 /// To tell an empty aggregate from one that is not provided, call `SetNotProvided(false)` on it.
 class QEL_EXPORT QelAggregation : public QelAttribute {

@@ -10,10 +10,10 @@ namespace QEL_BASE {
 namespace {
 
 // A select that the copy walk copies leaves the aggregate that it holds to the walk. The walk waits
-// for the first select on its thread to copy its value, which is the one being copied: its base is
-// copied first. The walk checks afterwards that this was so.
+// for the first assignment on its thread from the select being copied, which is that of the copy's
+// base, and checks afterwards that the copy that it got holds that aggregate, still empty.
 struct AwaitedSelect {
-  bool isAwaited = false;
+  const QelSelect* source = nullptr;  // The select being copied, while its value is awaited.
   const QelSelect* copy = nullptr;
   const QelAggregation* from = nullptr;
   QelAggregation* to = nullptr;
@@ -107,20 +107,24 @@ std::unique_ptr<QelAttribute> NestedValues::CopyNesting(QelAttribute* element, P
     return DeepCopy(element);
   }
 
+  // A walk that the copier starts on its own leaves the state of this one as it found it.
   struct Awaiting {
-    Awaiting() { awaitedSelect = {true}; }
+    explicit Awaiting(const QelSelect* source) : outer(awaitedSelect) { awaitedSelect = {source}; }
     Awaiting(const Awaiting&) = delete;
     Awaiting& operator=(const Awaiting&) = delete;
-    ~Awaiting() { awaitedSelect = {}; }
+    ~Awaiting() { awaitedSelect = outer; }
+    const AwaitedSelect outer;
   };
   std::unique_ptr<QelAttribute> copy;
   AwaitedSelect made;
   {
-    const Awaiting awaiting;
+    const Awaiting awaiting(opening.select);
     copy = DeepCopy(element);
     made = awaitedSelect;
   }
-  if (made.copy == copy.get() && made.copy->value_.get() == made.to) {
+  // An aggregate freed on the way may have left its place to a full copy: that one is not refilled.
+  if (made.copy != nullptr && made.copy == copy.get() && made.copy->value_.get() == made.to &&
+      made.to->elements_.empty()) {
     pending.emplace_back(made.from, made.to);
     return copy;
   }
@@ -129,11 +133,13 @@ std::unique_ptr<QelAttribute> NestedValues::CopyNesting(QelAttribute* element, P
 }
 
 QelAggregation* NestedValues::AwaitedValue(const QelSelect& from, const QelSelect& to) {
-  if (!std::exchange(awaitedSelect.isAwaited, false) || from.value_ == nullptr) return nullptr;
+  if (awaitedSelect.source != &from || awaitedSelect.copy != nullptr || from.value_ == nullptr) {
+    return nullptr;
+  }
   const auto& source = static_cast<const QelAggregation&>(*from.value_);
   auto* value = new QelAggregation;
   static_cast<QelAttribute&>(*value) = source;
-  awaitedSelect = {false, &to, &source, value};
+  awaitedSelect = {&from, &to, &source, value};
   return value;
 }
 
