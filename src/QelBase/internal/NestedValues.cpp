@@ -62,12 +62,10 @@ void NestedValues::DestroyElements(QelAggregation& aggregate, std::size_t first)
       // The select goes at once, and the aggregate that it held is emptied like any other.
       inner = static_cast<QelAggregation*>(opening.select->value_.release());
       delete element;
-    } else if (inner == nullptr) {
-      delete element;
-      continue;
+      element = inner;
     }
     if (inner == nullptr || inner->elements_.empty()) {
-      delete inner;
+      delete element;
       continue;
     }
     elements.push_back(parent);  // Into the place just freed, so it cannot fail.
@@ -152,8 +150,7 @@ class NestedValues::Printer {
   /// Goes on with `aggregate`, whose text up to the element `first` is `text`.
   Printer(std::string text, QelAggregation& aggregate, std::size_t first)
       : text_(std::move(text)),
-        innermost_{std::span(aggregate.elements_).subspan(first), first == 0, 1},
-        isOpen_(true) {}
+        innermost_{std::span(aggregate.elements_).subspan(first), first == 0, 1} {}
 
   std::string Print() && {
     for (;;) {
@@ -200,21 +197,19 @@ class NestedValues::Printer {
       return;
     }
     text_ += '(';
-    if (isOpen_) outer_.push_back(innermost_);
+    if (innermost_.closers != 0) outer_.push_back(innermost_);  // Not the empty start.
     innermost_ = {aggregate.elements_, true, closers};
-    isOpen_ = true;
   }
 
  private:
   struct Open {
     std::span<QelAttribute* const> rest;
     bool isFirst = true;
-    std::size_t closers = 0;
+    std::size_t closers = 0;  // At least one once an aggregate is open.
   };
 
   std::string text_;
   Open innermost_;
-  bool isOpen_ = false;
   std::vector<Open> outer_;
 };
 
