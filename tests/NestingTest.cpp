@@ -2,9 +2,13 @@
 #include <QelKOVIX/entities/geometry/RECTANGULAR_COMPOSITE_SURFACE.h>
 #include <QelKOVIX/entities/geometry/SURFACE_PATCH.h>
 #include <QelKOVIX/inverse/EXPRESS_CLASSES_KOVIX_Utility.h>
+#include <QelKOVIX/types/MEASURE_VALUE.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "Support.h"
 
@@ -26,7 +30,7 @@ constexpr int kLevels = 200'000;
 constexpr int kLevels = 1'000'000;
 #endif
 
-enum class Through { Aggregates, Selects, HostSelects };
+enum class Through { Aggregates, Selects, GeneratedSelects, HostSelects };
 
 // A host's select class whose copy assigns a list of its own, in which a select holds an aggregate:
 // a walk of its own within the walk that copies the outer value.
@@ -60,6 +64,9 @@ void Nest(QelAttribute& outermost, Through through, int levels) {
       case Through::Selects:
         inner = new QelSelect;
         break;
+      case Through::GeneratedSelects:
+        inner = new MEASURE_VALUE;
+        break;
       case Through::HostSelects:
         inner = new Labelled;
         break;
@@ -78,13 +85,14 @@ std::string TextOf(int levels) {
 TEST(Nesting, DeepValuesAreCopiedAssignedPrintedAndDestroyed) {
   struct Case {
     Through through;
-    int levels;  // A host's selects take longer to copy, and fewer levels overflow a recursion.
+    int levels;  // A host's own functions run at each of its levels, and take stack.
     const char* name;
   };
   for (const auto& [through, levels, name] :
        {Case{Through::Aggregates, kLevels, "aggregates"},
         Case{Through::Selects, kLevels, "selects"},
-        Case{Through::HostSelects, kLevels / 5, "a host's selects"}}) {
+        Case{Through::GeneratedSelects, kLevels, "generated selects"},
+        Case{Through::HostSelects, 1'000, "a host's selects"}}) {
     SCOPED_TRACE(name);
     const std::string text = TextOf(levels);
     auto nested = std::make_unique<QelAggregation>();
@@ -103,6 +111,177 @@ TEST(Nesting, DeepValuesAreCopiedAssignedPrintedAndDestroyed) {
     EXPECT_TRUE(copy.ToString() == text);
     EXPECT_TRUE(assigned.ToString() == text);
     EXPECT_TRUE(selectCopy.ToString() == '(' + text + ')');
+  }
+}
+
+std::string journal;  // What the host classes below have seen.
+
+// A host's select class with code of its own: its destructor and its copy constructor read its
+// value, its copier drops the last element of the copy, and it writes itself as it likes.
+class Watched : public QelSelect {
+ public:
+  Watched() : QelSelect(&kClass) {}
+  Watched(const Watched& other) : Watched() {
+    *this = other;
+    journal += "copied " + QelSelect::ToString() + ' ';
+  }
+  Watched& operator=(const Watched& other) = default;
+  ~Watched() override {
+    if (IsQelAggregation()) journal += "destroyed " + std::to_string(GetQelAggregation()->size());
+  }
+  std::string ToString() override { return "named" + QelSelect::ToString(); }
+
+ private:
+  static std::unique_ptr<QelAttribute> Copy(const QelAttribute& source) {
+    auto copy = std::make_unique<Watched>(static_cast<const Watched&>(source));
+    if (copy->IsQelAggregation()) {
+      delete copy->GetQelAggregation()->back();
+      copy->GetQelAggregation()->pop_back();
+    }
+    return copy;
+  }
+
+  static constexpr QelSelectClass kClass{&Copy, {}};
+};
+
+// A host's class derived from one of our selects, which it leaves to build it.
+template <class Select>
+class Reading : public Select {
+ public:
+  ~Reading() override {
+    journal += "destroyed " + std::to_string(this->GetQelAggregation()->size());
+  }
+  std::string ToString() override { return "read" + Select::ToString(); }
+};
+
+// A host's aggregate class whose destructor reads its elements, and which writes itself in
+// brackets.
+class Bracketed : public QelAggregation {
+ public:
+  ~Bracketed() override { journal += "destroyed " + QelAggregation::ToString(); }
+  std::string ToString() override { return '[' + QelAggregation::ToString() + ']'; }
+};
+
+// A host's select class whose copier makes a probe copy and drops it, and counts its calls.
+class Probing : public QelSelect {
+ public:
+  Probing() : QelSelect(&kClass) {}
+  Probing(const Probing& other) : Probing() { *this = other; }
+  Probing& operator=(const Probing& other) = default;
+  ~Probing() override = default;
+
+  static inline long calls = 0;
+
+ private:
+  static std::unique_ptr<QelAttribute> Copy(const QelAttribute& source) {
+    ++calls;
+    const auto& probing = static_cast<const Probing&>(source);
+    { const auto probe = std::make_unique<Probing>(probing); }
+    return std::make_unique<Probing>(probing);
+  }
+
+  static constexpr QelSelectClass kClass{&Copy, {}};
+};
+
+// A holder with links to these instances; 0 stands for a link that is not provided.
+template <class Holder>
+Holder* Holding(std::initializer_list<int> links) {
+  auto* holder = new Holder;
+  for (const int link : links) holder->AddValue(link != 0 ? new QelLink(link) : new QelLink);
+  return holder;
+}
+
+// The text of a list that holds `element`, and then what was seen while it was destroyed.
+std::string DestroyedInAList(QelAttribute* element) {
+  {
+    QelAggregation list;
+    list.AddValue(element);
+    journal += list.ToString() + ' ';
+  }
+  return journal;
+}
+
+// The calls of the probing copier for one copy of a chain of `levels` of its selects, each of which
+// holds a list with the next.
+std::string ProbeCallsForAChainOf(int levels) {
+  Probing chain;
+  QelAttribute* open = &chain;
+  for (int level = 1; level < levels; ++level) {
+    auto* next = new Probing;
+    open->AddValue(next);
+    open = next;
+  }
+  open->AddValue(new QelLink(1));
+  Probing::calls = 0;
+  std::ignore = chain.Clone();
+  return std::to_string(Probing::calls);
+}
+
+TEST(Nesting, AHostsHoldersInAListBehaveAsAlone) {
+  struct Case {
+    const char* name;
+    std::string (*run)();
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"a host's select reads its value when it is destroyed",
+       [] {
+         return DestroyedInAList(Holding<Watched>({1, 2}));
+       },
+       "(named(#1,#2)) destroyed 2"},
+      {"a host's aggregate reads its elements when it is destroyed",
+       [] {
+         return DestroyedInAList(Holding<Bracketed>({1, 0}));
+       },
+       "([(#1,$)]) destroyed (#1,$)"},
+      {"a host's class derived from a generated select is a host's",
+       [] {
+         return DestroyedInAList(Holding<Reading<MEASURE_VALUE>>({1, 2}));
+       },
+       "(read(#1,#2)) destroyed 2"},
+      {"a host's class derived from the plain select is a host's",
+       [] {
+         return DestroyedInAList(Holding<Reading<QelSelect>>({1, 2}));
+       },
+       "(read(#1,#2)) destroyed 2"},
+      {"a list copy keeps what a host's copier sees and its edit",
+       [] {
+         QelAggregation list;
+         list.AddValue(Holding<Watched>({3, 4}));
+         QelAggregation copy(list);
+         return journal + copy.ToString();
+       },
+       "copied (#3,#4) (named(#3))"},
+      {"a list assignment keeps what a host's copier sees and its edit",
+       [] {
+         QelAggregation list;
+         list.AddValue(Holding<Watched>({3, 4}));
+         QelAggregation assigned;
+         assigned.AddValue(new QelLink(9));
+         assigned = list;
+         return journal + assigned.ToString();
+       },
+       "copied (#3,#4) (named(#3))"},
+      {"host elements write themselves, also within our select",
+       [] {
+         QelAggregation list;
+         list.AddValue(Holding<Watched>({1, 2}));
+         list.AddValue(Holding<Bracketed>({3}));
+         auto* select = new QelSelect;
+         list.AddValue(select);
+         select->AddValue(Holding<Bracketed>({4}));
+         return list.ToString();
+       },
+       "(named(#1,#2),[(#3)],([(#4)]))"},
+      {"one copy of a chain of 1 probing select", [] { return ProbeCallsForAChainOf(1); }, "1"},
+      {"one copy of a chain of 4 probing selects", [] { return ProbeCallsForAChainOf(4); }, "15"},
+      {"one copy of a chain of 10 probing selects", [] { return ProbeCallsForAChainOf(10); },
+       "1023"},
+  };
+  for (const auto& [name, run, expected] : cases) {
+    SCOPED_TRACE(name);
+    journal.clear();
+    EXPECT_EQ(run(), expected);
   }
 }
 

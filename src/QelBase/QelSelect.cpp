@@ -14,7 +14,7 @@
 namespace QEL_BASE {
 namespace {
 
-constexpr QelSelectClass kPlainSelect{&CopyAs<QelSelect>, {}};
+constexpr QelSelectClass kPlainSelect{&CopyAs<QelSelect>, {}, &typeid(QelSelect)};
 
 // The literal of a select, whose enumeration need not be known when it is set.
 class UntypedLiteral final : public QelEnumeration {
@@ -69,7 +69,7 @@ QelSelect::QelSelect(const QelSelect& other) : QelSelect() { *this = other; }
 // The old value goes last, because `other` may be this select or lie within its value.
 QelSelect& QelSelect::operator=(const QelSelect& other) {
   std::unique_ptr<QelAttribute> value;
-  if (other.kind_ == Kind::Aggregation) value.reset(NestedValues::AwaitedValue(other, *this));
+  if (other.kind_ == Kind::Aggregation) value.reset(NestedValues::AwaitedValue(other));
   if (!value) value = DeepCopy(other.value_.get());
   names_ = std::vector(other.names_);
   QelAttribute::operator=(other);

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 namespace QEL_BASE {
@@ -22,6 +23,10 @@ struct QelSelectClass {
   QelCopier copier;
   /// The enumerations among the member types, those of nested selects included.
   std::span<const Enumeration> enumerations;
+  /// Set by the base runtime and the generator only, for their own select classes: the class that,
+  /// exactly, the walks over nested values open without calling its code. Leave it null in a class
+  /// of your own.
+  const std::type_info* ownClass = nullptr;
 };
 
 template <class Enumeration>
@@ -39,7 +44,9 @@ int PositionIn(const std::string& literal) {
 /// another kind. A name between two values could be meant for either, so keep to one order: the
 /// select expects the one in which it got its first name. `select = {}` starts afresh.
 ///
-/// Copies are deep.
+/// Copies are deep. A select class of your own keeps its destructor, copier and `ToString` wherever
+/// it stands, also when it holds an aggregate and stands in one; how deep such values nest is then
+/// bounded by the stack, since its own functions run.
 class QEL_EXPORT QelSelect : public QelAttribute {
  public:
   QelSelect();

@@ -3,31 +3,41 @@
 
 #include <memory>
 #include <span>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
 namespace QEL_BASE {
 namespace {
 
-// A select that the copy walk copies leaves the aggregate that it holds to the walk. The walk waits
-// for the first assignment on its thread from the select being copied, which is that of the copy's
-// base, and checks afterwards that the copy that it got holds that aggregate, still empty.
+// The copy walk copies a select that it opens through the select's class, which is ours and so
+// assigns its base from the source and does nothing else. That assignment, the first on this thread
+// from the source, leaves the aggregate that the source holds empty for the walk to fill.
 struct AwaitedSelect {
-  const QelSelect* source = nullptr;  // The select being copied, while its value is awaited.
-  const QelSelect* copy = nullptr;
-  const QelAggregation* from = nullptr;
-  QelAggregation* to = nullptr;
+  const QelSelect* source = nullptr;  // The select being copied.
+  QelAggregation* to = nullptr;       // The aggregate of its copy, once the copy has it.
 };
 thread_local AwaitedSelect awaitedSelect;
 
 }  // namespace
 
-// What a walk has to open in an element: an aggregate, or a select that may hold one.
+// What a walk opens in an element: an aggregate or a select of exactly the classes whose code it
+// stands in for. Any other holder, of a host's class, is left to its own functions.
 struct NestedValues::Opening {
   explicit Opening(QelAttribute* element) {
-    if (element == nullptr) return;
-    if (element->shape_ == kAggregate) aggregate = static_cast<QelAggregation*>(element);
-    if (element->shape_ == kSelect) select = static_cast<QelSelect*>(element);
+    if (element == nullptr || element->shape_ == kSimple) return;
+    if (element->shape_ == kAggregate) {
+      if (typeid(*element) == typeid(QelAggregation)) {
+        aggregate = static_cast<QelAggregation*>(element);
+      }
+      return;
+    }
+    auto* candidate = static_cast<QelSelect*>(element);
+    const QelSelectClass* selectClass = candidate->class_;
+    if (selectClass != nullptr && selectClass->ownClass != nullptr &&
+        typeid(*candidate) == *selectClass->ownClass) {
+      select = candidate;
+    }
   }
 
   QelAggregation* aggregate = nullptr;
@@ -105,39 +115,27 @@ std::unique_ptr<QelAttribute> NestedValues::CopyNesting(QelAttribute* element, P
     return DeepCopy(element);
   }
 
-  // A walk that the copier starts on its own leaves the state of this one as it found it.
+  // Only our own code runs until the copy is made, so no other copy can take the aggregate.
   struct Awaiting {
-    explicit Awaiting(const QelSelect* source) : outer(awaitedSelect) { awaitedSelect = {source}; }
+    explicit Awaiting(const QelSelect* source) { awaitedSelect = {source}; }
     Awaiting(const Awaiting&) = delete;
     Awaiting& operator=(const Awaiting&) = delete;
-    ~Awaiting() { awaitedSelect = outer; }
-    const AwaitedSelect outer;
+    ~Awaiting() { awaitedSelect = {}; }
   };
-  std::unique_ptr<QelAttribute> copy;
-  AwaitedSelect made;
-  {
-    const Awaiting awaiting(opening.select);
-    copy = DeepCopy(element);
-    made = awaitedSelect;
+  const Awaiting awaiting(opening.select);
+  std::unique_ptr<QelAttribute> copy = opening.select->Clone();
+  if (awaitedSelect.to != nullptr) {  // Otherwise the class has copied it whole.
+    pending.emplace_back(static_cast<const QelAggregation*>(opening.select->value_.get()),
+                         awaitedSelect.to);
   }
-  // An aggregate freed on the way may have left its place to a full copy: that one is not refilled.
-  if (made.copy != nullptr && made.copy == copy.get() && made.copy->value_.get() == made.to &&
-      made.to->elements_.empty()) {
-    pending.emplace_back(made.from, made.to);
-    return copy;
-  }
-  // Its class made another select on the way: it is copied whole.
-  return DeepCopy(element);
+  return copy;
 }
 
-QelAggregation* NestedValues::AwaitedValue(const QelSelect& from, const QelSelect& to) {
-  if (awaitedSelect.source != &from || awaitedSelect.copy != nullptr || from.value_ == nullptr) {
-    return nullptr;
-  }
-  const auto& source = static_cast<const QelAggregation&>(*from.value_);
+QelAggregation* NestedValues::AwaitedValue(const QelSelect& from) {
+  if (awaitedSelect.source != &from || awaitedSelect.to != nullptr) return nullptr;
   auto* value = new QelAggregation;
-  static_cast<QelAttribute&>(*value) = source;
-  awaitedSelect = {&from, &to, &source, value};
+  static_cast<QelAttribute&>(*value) = *from.value_;
+  awaitedSelect.to = value;
   return value;
 }
 

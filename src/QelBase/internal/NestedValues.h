@@ -35,9 +35,9 @@ class NestedValues {
   /// `first` and room for all, and all that they hold.
   static void CopyElements(const QelAggregation& from, QelAggregation& to, std::size_t first);
 
-  /// For a select that copies an aggregate that it holds from `from`: null, or an aggregate with
-  /// the marks of that aggregate and no elements yet, for the copy walk that copies `to` to fill.
-  static QelAggregation* AwaitedValue(const QelSelect& from, const QelSelect& to);
+  /// For a select that copies the aggregate that `from` holds: null, or an aggregate with the marks
+  /// of that aggregate and no elements yet, for the copy walk that copies `from` to fill.
+  static QelAggregation* AwaitedValue(const QelSelect& from);
 
   /// The text of `aggregate`, which is present and whose text up to the element `first` is `text`.
   static std::string ToString(QelAggregation& aggregate, std::string text, std::size_t first);
