@@ -1,5 +1,6 @@
 #include <QelBase/QelAttribute.h>
 #include <QelBase/QelSimpleHolders.h>
+#include <QelBase/internal/Escape.h>
 
 #include <stdexcept>
 #include <utility>
@@ -7,8 +8,9 @@
 namespace QEL_BASE {
 namespace {
 
+// `what` may hold a caller's text, or the text of a host's holder.
 [[noreturn]] void Refuse(const std::string& what) {
-  throw std::invalid_argument("this attribute cannot take " + what);
+  throw std::invalid_argument("this attribute cannot take " + Escape(what));
 }
 
 }  // namespace
@@ -62,7 +64,7 @@ std::unique_ptr<QelAttribute> QelAttribute::Adopt(QelAttribute* value) const {
 }
 
 void QelAttribute::ThrowHoldsNo(const char* kind) {
-  throw std::logic_error("the attribute value " + ToString() + " is no " + kind);
+  throw std::logic_error("the attribute value " + Escape(ToString()) + " is no " + kind);
 }
 
 }  // namespace QEL_BASE

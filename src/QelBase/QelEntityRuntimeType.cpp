@@ -1,4 +1,5 @@
 #include <QelBase/QelEntityRuntimeType.h>
+#include <QelBase/internal/Escape.h>
 
 #include <memory>
 #include <stdexcept>
@@ -35,7 +36,7 @@ QelEntityRuntimeType::QelEntityRuntimeType(
       memberNames_(TakeOver(memberNames)),
       typeNumberOfEntity_(typeNumberOfEntity) {
   if (factory == nullptr) {
-    throw std::invalid_argument("the entity type " + GetQelClassName() + " has no factory");
+    throw std::invalid_argument("the entity type " + Escape(GetQelClassName()) + " has no factory");
   }
 }
 
@@ -58,7 +59,7 @@ void QelEntityRuntimeType::AttachInstanceList(unsigned int adminId,
   const std::scoped_lock lock(instanceListsMutex_);
   if (instances == nullptr || !instanceLists_.emplace(adminId, instances).second) {
     throw std::invalid_argument("the admin " + std::to_string(adminId) +
-                                " gives a null or a second list for " + GetQelClassName());
+                                " gives a null or a second list for " + Escape(GetQelClassName()));
   }
 }
 

@@ -1,5 +1,6 @@
 #include <QelBase/QelAttributeVisitor.h>
 #include <QelBase/QelEnumeration.h>
+#include <QelBase/internal/Escape.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -37,7 +38,7 @@ std::unique_ptr<QelAttribute> QelEnumeration::Clone() const { return copier_(*th
 void QelEnumeration::SetQelEnumeration(const std::string& literal, const LiteralMap* literals) {
   const auto found = literals->find(literal);
   if (found == literals->end()) {
-    throw std::invalid_argument("this enumeration has no literal \"" + literal + '"');
+    throw std::invalid_argument("this enumeration has no literal \"" + Escape(literal) + '"');
   }
   literal_ = &*found;
   MarkPresent();

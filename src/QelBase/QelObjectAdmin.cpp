@@ -1,6 +1,7 @@
 #include <QelBase/QelObjectAdmin.h>
 #include <QelBase/QelRuntimeRegistry.h>
 #include <QelBase/internal/AdminNumbers.h>
+#include <QelBase/internal/Escape.h>
 #include <QelBase/internal/NumberIndex.h>
 #include <QelBase/internal/ReserveOneMore.h>
 #include <QelBase/internal/TypeKey.h>
@@ -60,7 +61,8 @@ struct QelObjectAdmin::State {
     QelEntityRuntimeType* type =
         QelRuntimeRegistry::GetInstance()->GetEntityRuntimeType(className, schemaName);
     if (type == nullptr) {
-      throw std::invalid_argument("unknown entity type " + schemaName + "::" + className);
+      throw std::invalid_argument("unknown entity type " + Escape(schemaName) +
+                                  "::" + Escape(className));
     }
     return lists.try_emplace(TypeKey::Of(*type), *type, id.value).first->second;
   }

@@ -1,4 +1,5 @@
 #include <QelBase/QelObjectFactory.h>
+#include <QelBase/internal/Escape.h>
 
 #include <memory>
 #include <stdexcept>
@@ -14,7 +15,8 @@ void QelObjectFactory::Add(std::vector<std::string>*& list, std::string name, bo
   } else if (list != nullptr) {
     list->push_back(std::move(name));
   } else {
-    throw std::invalid_argument("cannot add \"" + name + "\" to a list that was not started");
+    throw std::invalid_argument("cannot add \"" + Escape(name) +
+                                "\" to a list that was not started");
   }
 }
 

@@ -1,4 +1,5 @@
 #include <QelBase/QelRuntimeRegistry.h>
+#include <QelBase/internal/Escape.h>
 #include <QelBase/internal/ReserveOneMore.h>
 #include <QelBase/internal/TypeKey.h>
 
@@ -37,8 +38,8 @@ void QelRuntimeRegistry::RegisterEntityRuntimeType(QelEntityRuntimeType* record,
   const auto [entry, isNew] = state_->byName.emplace(TypeKey::Of(*record), record);
   if (!isNew) {
     if (entry->second == record) std::ignore = owner.release();  // It was ours already.
-    throw std::invalid_argument("the entity type " + record->GetSchemaName() +
-                                "::" + record->GetQelClassName() + " is already registered");
+    throw std::invalid_argument("the entity type " + Escape(record->GetSchemaName()) + "::" +
+                                Escape(record->GetQelClassName()) + " is already registered");
   }
   state_->records.push_back(std::move(owner));
 }

@@ -1,6 +1,7 @@
 #include <QelBase/QelAttributeVisitor.h>
 #include <QelBase/QelSimpleHolders.h>
 #include <QelBase/internal/EntityNumber.h>
+#include <QelBase/internal/Escape.h>
 
 #include <algorithm>
 #include <array>
@@ -14,20 +15,6 @@ namespace {
 
 // In the order of QelLogical::Value.
 constexpr std::array<std::string_view, 3> kLogicalLiterals = {"F", "T", "U"};
-
-std::string Quote(std::string_view text) {
-  constexpr std::string_view kHexDigits = "0123456789ABCDEF";
-  std::string quoted = "'";
-  for (const char character : text) {
-    const auto code = static_cast<unsigned char>(character);
-    if (code < 0x20 || code == 0x7F) {
-      quoted += {'\\', 'X', '\\', kHexDigits[code / 16], kHexDigits[code % 16]};
-    } else {
-      quoted.append(character == '\'' || character == '\\' ? 2 : 1, character);
-    }
-  }
-  return quoted + '\'';
-}
 
 std::string FormatReal(double value) {
   if (std::isnan(value)) return "NAN";

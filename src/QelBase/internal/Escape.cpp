@@ -1,0 +1,33 @@
+#include <QelBase/internal/Escape.h>
+
+namespace QEL_BASE {
+namespace {
+
+void AppendEscaped(std::string& out, std::string_view text, bool doubleQuoting) {
+  constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+  for (const char character : text) {
+    const auto code = static_cast<unsigned char>(character);
+    if (code < 0x20 || code == 0x7F) {
+      out += {'\\', 'X', '\\', kHexDigits[code / 16], kHexDigits[code % 16]};
+    } else {
+      const bool isDoubled = doubleQuoting && (character == '\'' || character == '\\');
+      out.append(isDoubled ? 2 : 1, character);
+    }
+  }
+}
+
+}  // namespace
+
+std::string Escape(std::string_view text) {
+  std::string escaped;
+  AppendEscaped(escaped, text, false);
+  return escaped;
+}
+
+std::string Quote(std::string_view text) {
+  std::string quoted = "'";
+  AppendEscaped(quoted, text, true);
+  return quoted + '\'';
+}
+
+}  // namespace QEL_BASE

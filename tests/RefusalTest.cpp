@@ -1,0 +1,115 @@
+// Every refusal that names a text given by the caller, or printed by a host's holder. It has a
+// process of its own because it registers records, which the totals of the other tests leave out.
+#include <QelKOVIX/types/KNOT_TYPE.h>
+#include <QelKOVIX/types/MEASURE_VALUE.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "Support.h"
+
+namespace QEL_BASE {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+// A host's enumeration, with a map of its own.
+class Prefix : public QelEnumeration {
+ public:
+  Prefix() : QelEnumeration(&CopyAs<Prefix>) {}
+
+  void SetQelEnumeration(const std::string& literal) override {
+    static const LiteralMap kLiterals = {{"MILLI", 0}, {"KILO", 1}};
+    QelEnumeration::SetQelEnumeration(literal, &kLiterals);
+  }
+};
+
+// A host's holder of a kind that no visitor knows, which prints what it holds as it is.
+class RawText : public QelAttribute {
+ public:
+  explicit RawText(std::string text) : text_(std::move(text)) {}
+
+  std::string ToString() override { return text_; }
+  void Accept(QelAttributeVisitor* /*visitor*/) override {}
+
+ private:
+  std::string text_;
+};
+
+struct Widget : virtual QelEntity {
+  static QelEntity* New() { return new Widget; }
+};
+
+QelEntityRuntimeType* NewRecord(const std::string& name, QelEntityRuntimeType::Factory factory) {
+  return new QelEntityRuntimeType(name, "TOYS", factory, 0, 0, 0, false, nullptr, nullptr, nullptr,
+                                  1);
+}
+
+TEST(Refusal, NamesTheCallersTextWholeAndOnOneLine) {
+  using Text = const std::string&;
+  const std::vector<std::pair<const char*, std::function<void(Text)>>> refusals = {
+      {"a real, a literal", [](Text text) { QelReal().SetQelEnumeration(text); }},
+      {"a real, a type name", [](Text text) { QelReal().AddQelSelectTypeName(text); }},
+      {"a real, a host's element", [](Text text) { QelReal().AddValue(new RawText(text)); }},
+      {"a host's holder, a getter", [](Text text) { RawText(text).GetQelReal(); }},
+      {"a copy of a host's holder",
+       [](Text text) {
+         QelAggregation list;
+         list.AddValue(new RawText(text));
+         const QelAggregation copy(list);
+       }},
+      {"an enumeration", [](Text text) { STEP_KOVIX::KNOT_TYPE().SetQelEnumeration(text); }},
+      {"a host's enumeration", [](Text text) { Prefix().SetQelEnumeration(text); }},
+      {"a select, a literal",
+       [](Text text) { STEP_KOVIX::MEASURE_VALUE().SetQelEnumeration(text); }},
+      {"a select, a type name", [](Text text) { QelSelect().AddQelSelectTypeName(text); }},
+      {"an admin, a class name",
+       [](Text text) { QelObjectAdmin().CreateEntity(text, "STEP_KOVIX", 1); }},
+      {"an admin, a schema name",
+       [](Text text) { QelObjectAdmin().CreateEntity("POINT", text, 1); }},
+      {"a factory, a name",
+       [](Text text) {
+         struct Factory : QelObjectFactory {
+           using QelObjectFactory::Add;
+         };
+         std::vector<std::string>* list = nullptr;
+         Factory().Add(list, text, false);
+       }},
+      {"a record without a factory", [](Text text) { delete NewRecord(text, nullptr); }},
+      {"a record, a null list",
+       [](Text text) {
+         const std::unique_ptr<QelEntityRuntimeType> record(NewRecord(text, &Widget::New));
+         record->AttachInstanceList(1, nullptr);
+       }},
+      {"a record registered twice",
+       [](Text text) {
+         QelRuntimeRegistry& registry = *QelRuntimeRegistry::GetInstance();
+         registry.RegisterEntityRuntimeType(NewRecord(text, &Widget::New), "");
+         registry.RegisterEntityRuntimeType(NewRecord(text, &Widget::New), "");
+       }},
+  };
+  // Each text, and how a message shows it.
+  const std::vector<std::pair<std::string, std::string>> texts = {
+      {std::string("MIL\0LI", 6), "MIL\\X\\00LI"},
+      {"MILLI\nPETA", "MILLI\\X\\0APETA"},
+      {"\t\u00e9t\u00e9\x7F", "\\X\\09\u00e9t\u00e9\\X\\7F"}};
+
+  for (const auto& [call, refuse] : refusals) {
+    for (const auto& [text, shown] : texts) {
+      SCOPED_TRACE(std::string(call) + ", " + shown);
+      try {
+        refuse(text);
+        ADD_FAILURE() << "not refused";
+      } catch (const std::exception& error) {
+        const std::string message = error.what();  // Up to the first NUL, as a host reads it.
+        EXPECT_THAT(message, HasSubstr(shown));
+        EXPECT_THAT(message, Not(HasSubstr("\n")));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace QEL_BASE
