@@ -5,6 +5,7 @@
 #include <QelKOVIX/types/MEASURE_VALUE.h>
 #include <QelKOVIX/types/TRIMMING_SELECT.h>
 
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -17,9 +18,11 @@ namespace {
 
 using namespace QEL_BASE;
 
-struct OpenSelect : QelSelect {
+template <class Select>
+struct Open : Select {
   using QelSelect::CheckType;
 };
+using OpenSelect = Open<QelSelect>;
 
 // A capital gives that type name. r, s, l and e set a real, a string, a link and add an element; $
 // withdraws the value.
@@ -164,6 +167,38 @@ TEST(Select, AHostsSelectClassIsCopiedWholeWithinAList) {
   expectCopied(new Tagged<Copier::ThroughATemporary>);
   expectCopied(new Tagged<Copier::AfterAProbe>);
   expectCopied(new Tagged<Copier::FromItsOwnSelect>);
+}
+
+// The select goes on owning what it holds, also once that is withdrawn, so it must not adopt it.
+TEST(Select, RefusesTheValueThatItHoldsAndKeepsIt) {
+  const std::vector<std::pair<const char*, std::function<void(QelSelect&)>>> values = {
+      {"a real", [](QelSelect& s) { s.SetQelReal(2.5); }},
+      {"an integer", [](QelSelect& s) { s.SetQelInteger(3); }},
+      {"a string", [](QelSelect& s) { s.SetQelString("x"); }},
+      {"a link", [](QelSelect& s) { s.SetQelLink(5); }},
+      {"a literal", [](QelSelect& s) { s.SetQelEnumeration("MILLI"); }},
+      {"an aggregate", [](QelSelect& s) { s.AddValue(new QelInteger(2)); }}};
+  const auto expectRefused = [&](auto makeSelect) {
+    for (const auto& [kind, set] : values) {
+      for (const bool withdrawn : {false, true}) {
+        SCOPED_TRACE(std::string(kind) + (withdrawn ? ", withdrawn" : ""));
+        auto select = makeSelect();
+        select->AddQelSelectTypeName("A");
+        set(*select);
+        QelAttribute* held = select->GetQelSelectValue();
+        const std::string text = select->ToString();
+        select->SetNotProvided(withdrawn);
+        EXPECT_THROW(select->AddValue(held), std::invalid_argument);
+        select->SetNotProvided(false);
+        EXPECT_EQ(select->GetQelSelectValue(), held);
+        EXPECT_EQ(select->ToString(), text);
+        EXPECT_TRUE(select->CheckType("A"));
+      }
+    }
+  };
+  expectRefused([] { return std::make_unique<OpenSelect>(); });
+  expectRefused([] { return std::make_unique<Open<MEASURE_VALUE>>(); });
+  expectRefused([] { return std::make_unique<Open<Tagged<Copier::Direct>>>(); });
 }
 
 TEST(Select, ALiteralHasItsPositionInTheEnumerationThatItIsOf) {

@@ -31,7 +31,8 @@ class QEL_EXPORT QelAttribute {
   virtual void SetQelString(std::string value);
   virtual void SetQelLink(int entityNumber);
   /// Appends an element that was made with `new`. The holder owns it from the call on, and deletes
-  /// it if the call fails.
+  /// it if the call fails; but it refuses, and leaves alone, itself and the value that a select
+  /// holds. Nothing else that the holder owns already is looked for: hand each element over once.
   virtual void AddValue(QelAttribute* value);
   /// Takes the literal in upper case and without dots.
   virtual void SetQelEnumeration(const std::string& literal);

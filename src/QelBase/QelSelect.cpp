@@ -97,7 +97,12 @@ void QelSelect::SetQelLink(int entityNumber) {
   Hold(Kind::Link, std::make_unique<QelLink>(entityNumber));
 }
 
+// The held value is refused before it is adopted: the select goes on owning it, also while it is
+// not provided, and would otherwise delete it from within the aggregate that it now stands in.
 void QelSelect::AddValue(QelAttribute* value) {
+  if (value != nullptr && value == value_.get()) {
+    throw std::invalid_argument("this select cannot take the value that it holds as an element");
+  }
   std::unique_ptr<QelAttribute> element = Adopt(value);
   if (HeldKind() == Kind::Aggregation) {
     value_->AddValue(element.release());

@@ -59,6 +59,7 @@ class QEL_EXPORT QelSelect : public QelAttribute {
   void SetQelString(std::string value) override;
   void SetQelLink(int entityNumber) override;
   /// Appends to the aggregate that the select holds, or begins one in place of any other value.
+  /// Refuses that value itself, also while it is withdrawn.
   void AddValue(QelAttribute* value) override;
   /// Takes any well-formed literal, since its type may be named only afterwards.
   void SetQelEnumeration(const std::string& literal) override;
