@@ -41,7 +41,8 @@ class QEL_EXPORT QelEntityRuntimeType : public QelRuntimeType {
                        int typeNumberOfEntity);
   ~QelEntityRuntimeType() override;
 
-  /// A new instance that has the entity number 0 and belongs to no admin.
+  /// A new instance that has the entity number 0 and belongs to no admin. Throws std::logic_error
+  /// if the factory makes none.
   QelEntityPtr CreateInstance() const;
 
   int GetNofExplicitMembers() const { return nofExplicitMembers_; }
