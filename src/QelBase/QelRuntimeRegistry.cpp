@@ -3,20 +3,115 @@
 #include <QelBase/internal/ReserveOneMore.h>
 #include <QelBase/internal/TypeKey.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <stdexcept>
 #include <tuple>
 #include <typeindex>
 #include <utility>
 
 namespace QEL_BASE {
+namespace {
+
+// How long a lookup waits for a trial on another thread. A trial takes that long only if its
+// constructor waits in turn for a lookup elsewhere, which could otherwise wait for it for good.
+constexpr std::chrono::seconds kPatience(1);
+
+// The records whose trial instances this thread is making, the innermost first.
+class TrialOnThisThread {
+ public:
+  explicit TrialOnThisThread(const QelEntityRuntimeType& record) : record_(record) {
+    innermost = this;
+  }
+  TrialOnThisThread(const TrialOnThisThread&) = delete;
+  TrialOnThisThread& operator=(const TrialOnThisThread&) = delete;
+  ~TrialOnThisThread() { innermost = outer_; }
+
+  static bool Of(const QelEntityRuntimeType& record) {
+    for (const TrialOnThisThread* trial = innermost; trial != nullptr; trial = trial->outer_) {
+      if (&trial->record_ == &record) return true;
+    }
+    return false;
+  }
+
+ private:
+  static constinit thread_local const TrialOnThisThread* innermost;
+
+  const QelEntityRuntimeType& record_;
+  const TrialOnThisThread* outer_ = innermost;
+};
+
+constinit thread_local const TrialOnThisThread* TrialOnThisThread::innermost = nullptr;
+
+// The class of a trial instance, or null if the factory makes none. Memory that runs out is no
+// answer, and is passed on.
+const std::type_info* ClassOfATrial(const QelEntityRuntimeType& record) {
+  const TrialOnThisThread trial(record);
+  try {
+    const QelEntityPtr instance = record.CreateInstance();
+    const QelEntity& entity = *instance;
+    return &typeid(entity);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+enum class Trial : std::uint8_t { Due, Running, Done };
+
+}  // namespace
 
 struct QelRuntimeRegistry::State {
+  struct Entry {
+    std::unique_ptr<QelEntityRuntimeType> record;
+    Trial trial = Trial::Due;
+  };
+
+  // Where the first record of this class stands, or records.size() if none is known.
+  std::size_t PlaceOf(const std::type_info& entityClass) const {
+    const auto found = byClass.find(entityClass);
+    return found != byClass.end() ? found->second : records.size();
+  }
+
+  // Makes a trial instance of the record at `place`, without the lock, which it holds again on
+  // return. Entries are reached by place, since registration may move them meanwhile.
+  void Try(std::unique_lock<std::mutex>& lock, std::size_t place) {
+    const QelEntityRuntimeType& record = *records[place].record;
+    records[place].trial = Trial::Running;
+    lock.unlock();
+    try {
+      const std::type_info* entityClass = ClassOfATrial(record);
+      lock.lock();
+      if (entityClass != nullptr) {
+        const auto [entry, isNew] = byClass.try_emplace(*entityClass, place);
+        if (!isNew && place < entry->second) entry->second = place;
+      }
+    } catch (...) {
+      if (!lock.owns_lock()) lock.lock();
+      End(place, Trial::Due);  // A later lookup tries again.
+      throw;
+    }
+    End(place, Trial::Done);
+  }
+
+  void End(std::size_t place, Trial trial) {
+    records[place].trial = trial;
+    while (firstDue < records.size() && records[firstDue].trial == Trial::Done) ++firstDue;
+    trialEnded.notify_all();
+  }
+
   std::mutex mutex;
-  std::vector<std::unique_ptr<QelEntityRuntimeType>> records;
+  std::condition_variable trialEnded;
+  std::vector<Entry> records;
   TypeMap<QelEntityRuntimeType*> byName;
-  std::unordered_map<std::type_index, const QelEntityRuntimeType*> byClass;
-  std::size_t probed = 0;  // How many of the records byClass covers.
+  // The place of the first record of each class, in whatever order the trials end.
+  std::unordered_map<std::type_index, std::size_t> byClass;
+  std::size_t firstDue = 0;  // The records before it are done.
 };
 
 QelRuntimeRegistry::QelRuntimeRegistry() : state_(std::make_unique<State>()) {}
@@ -41,7 +136,7 @@ void QelRuntimeRegistry::RegisterEntityRuntimeType(QelEntityRuntimeType* record,
     throw std::invalid_argument("the entity type " + Escape(record->GetSchemaName()) + "::" +
                                 Escape(record->GetQelClassName()) + " is already registered");
   }
-  state_->records.push_back(std::move(owner));
+  state_->records.push_back({std::move(owner)});
 }
 
 QelEntityRuntimeType* QelRuntimeRegistry::GetEntityRuntimeType(
@@ -55,22 +150,30 @@ std::vector<QelEntityRuntimeType*> QelRuntimeRegistry::GetEntityRuntimeTypes() c
   const std::scoped_lock lock(state_->mutex);
   std::vector<QelEntityRuntimeType*> records;
   records.reserve(state_->records.size());
-  for (const auto& record : state_->records) records.push_back(record.get());
+  for (const State::Entry& entry : state_->records) records.push_back(entry.record.get());
   return records;
 }
 
 // A record knows its C++ class only through its factory, so we learn the class from a trial
-// instance. Only copies need this, which is why it is not done at load.
+// instance. Only copies need this, which is why it is not done at load. The records are tried in
+// the order of their registration, and only as far as the answer needs.
 const QelEntityRuntimeType* QelRuntimeRegistry::FindByClass(const std::type_info& entityClass) {
-  const std::scoped_lock lock(state_->mutex);
-  for (; state_->probed < state_->records.size(); ++state_->probed) {
-    const QelEntityRuntimeType* record = state_->records[state_->probed].get();
-    const QelEntityPtr trial = record->CreateInstance();
-    const QelEntity& instance = *trial;
-    state_->byClass.emplace(typeid(instance), record);
+  State& state = *state_;
+  std::unique_lock lock(state.mutex);
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  for (std::size_t place = state.firstDue;; ++place) {
+    const std::size_t found = state.PlaceOf(entityClass);
+    if (place >= found) {
+      return found < state.records.size() ? state.records[found].record.get() : nullptr;
+    }
+    if (TrialOnThisThread::Of(*state.records[place].record)) continue;
+    const auto trial = [&] { return state.records[place].trial; };
+    if (trial() == Trial::Running) {
+      if (!deadline) deadline = std::chrono::steady_clock::now() + kPatience;
+      state.trialEnded.wait_until(lock, *deadline, [&] { return trial() != Trial::Running; });
+    }
+    if (trial() == Trial::Due) state.Try(lock, place);
   }
-  const auto found = state_->byClass.find(entityClass);
-  return found != state_->byClass.end() ? found->second : nullptr;
 }
 
 }  // namespace QEL_BASE
