@@ -10,7 +10,10 @@ constinit std::atomic<QelUtility*> registered = nullptr;
 
 }  // namespace
 
-QelUtility::~QelUtility() = default;
+QelUtility::~QelUtility() {
+  QelUtility* self = this;
+  registered.compare_exchange_strong(self, nullptr);
+}
 
 QelUtility* QelUtility::GetInstance(bool required) {
   QelUtility* utility = registered.load();

@@ -16,6 +16,9 @@ class QEL_EXPORT QelUtility {
   /// Fills the inverse attributes of the instances that `admin` holds.
   virtual void ResolveInverseRelations(QelAbstractObjectAdmin* admin) = 0;
 
+  /// Withdraws the registration if this utility still holds it, so that no destroyed utility
+  /// stays registered. That comes after the subclass's destructor, so a utility that other threads
+  /// may be calling withdraws in its own destructor, as the schema's utility does.
   virtual ~QelUtility();
 
   /// The registered implementation. If there is none: null, or std::runtime_error if `required`.
@@ -23,6 +26,7 @@ class QEL_EXPORT QelUtility {
 
  protected:
   /// Registers `utility`, or none for null. The caller owns the displaced one, which is returned.
+  /// There is no need to withdraw a utility before destroying it.
   static QelUtility* RegisterImplementation(QelUtility* utility);
 };
 
