@@ -1,7 +1,10 @@
 #include <QelBase/QelEntity.h>
-#include <QelBase/QelEntityRuntimeType.h>
 #include <QelBase/QelLog.h>
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -27,12 +30,23 @@ std::shared_ptr<QelLogSink> CurrentSink() {
   return Slot().sink;
 }
 
+// As the entity names itself; else, for a class of a host's that has no record, as C++ does.
+std::string NameOf(const QelEntity& entity) {
+  try {
+    return entity.GetQelClassName();
+  } catch (const std::exception&) {
+    const char* mangled = typeid(entity).name();
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> demangled(
+        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
+    return demangled != nullptr ? demangled.get() : mangled;
+  }
+}
+
 void WriteToStandardError(QelEntity* entity, const std::string& text, QelLogLevel level) {
   std::string line = "[level " + std::to_string(static_cast<int>(level)) + "] ";
   if (entity != nullptr) {
-    const QelEntityRuntimeType* type = entity->FindRuntimeType();
-    line += type != nullptr ? type->GetQelClassName() : typeid(*entity).name();
-    line += " #" + std::to_string(entity->GetEntityNumber()) + ": ";
+    line += NameOf(*entity) + " #" + std::to_string(entity->GetEntityNumber()) + ": ";
   }
   std::cerr << line + text + '\n';  // In one piece, so that threads do not mix their lines.
 }
