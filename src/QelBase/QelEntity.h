@@ -56,7 +56,8 @@ class QEL_EXPORT QelEntity {
   virtual int GetExternalMappingStartIndex();
   virtual int GetTypeNumberOfEntity();
   virtual bool InsertInObjTree() const;
-  /// Refuses a number below 1, and a new number for an instance that an admin holds.
+  /// Refuses a number below 1, and a new number for an instance that a `QelObjectAdmin` holds. An
+  /// instance in a host's own admin gets no such refusal.
   virtual void SetEntityNumber(int entityNumber);
   virtual int GetEntityNumber();
   /// The explicit attributes in the notation of ISO 10303-21: `#12=DIRECTION('',(0.,0.,1.));`
