@@ -4,6 +4,7 @@
 #include <QelKOVIX/types/MEASURE_VALUE.h>
 
 #include <functional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -78,6 +79,12 @@ TEST(Refusal, NamesTheCallersTextWholeAndOnOneLine) {
          Factory().Add(list, text, false);
        }},
       {"a record without a factory", [](Text text) { delete NewRecord(text, nullptr); }},
+      {"a record whose factory makes nothing",
+       [](Text text) {
+         const std::unique_ptr<QelEntityRuntimeType> record(
+             NewRecord(text, [] { return static_cast<QelEntity*>(nullptr); }));
+         std::ignore = record->CreateInstance();
+       }},
       {"a record, a null list",
        [](Text text) {
          const std::unique_ptr<QelEntityRuntimeType> record(NewRecord(text, &Widget::New));

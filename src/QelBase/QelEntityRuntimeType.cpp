@@ -45,8 +45,8 @@ QelEntityRuntimeType::~QelEntityRuntimeType() = default;
 QelEntityPtr QelEntityRuntimeType::CreateInstance() const {
   QelEntityPtr entity(factory_());
   if (entity == nullptr) {
-    throw std::logic_error("the factory of " + GetSchemaName() + "::" + GetQelClassName() +
-                           " made no instance");
+    throw std::logic_error("the factory of " + Escape(GetSchemaName()) +
+                           "::" + Escape(GetQelClassName()) + " made no instance");
   }
   entity->type_ = this;
   return entity;
