@@ -1,4 +1,5 @@
-// Values nested as deep as a file may nest them: no walk over them may take stack per level.
+// Values nested as deep as a file may nest them: no walk over them may take stack per level. A
+// host's own holders among them keep their own code.
 #include <QelKOVIX/entities/geometry/RECTANGULAR_COMPOSITE_SURFACE.h>
 #include <QelKOVIX/entities/geometry/SURFACE_PATCH.h>
 #include <QelKOVIX/inverse/EXPRESS_CLASSES_KOVIX_Utility.h>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <typeinfo>
 #include <vector>
 
 #include "Support.h"
@@ -149,7 +151,9 @@ template <class Select>
 class Reading : public Select {
  public:
   ~Reading() override {
-    journal += "destroyed " + std::to_string(this->GetQelAggregation()->size());
+    if (this->IsQelAggregation()) {
+      journal += "destroyed " + std::to_string(this->GetQelAggregation()->size());
+    }
   }
   std::string ToString() override { return "read" + Select::ToString(); }
 };
@@ -182,6 +186,27 @@ class Probing : public QelSelect {
 
   static constexpr QelSelectClass kClass{&Copy, {}};
 };
+
+// A host's select class whose record names it ours, against the advice of the header, and whose
+// copier makes a probe copy and drops it.
+class Imitated : public QelSelect {
+ public:
+  Imitated() : QelSelect(&kClass) {}
+  Imitated(const Imitated& other) : Imitated() { *this = other; }
+  Imitated& operator=(const Imitated& other) = default;
+  ~Imitated() override = default;
+
+ private:
+  static std::unique_ptr<QelAttribute> Copy(const QelAttribute& source) {
+    const auto& imitated = static_cast<const Imitated&>(source);
+    { const auto probe = std::make_unique<Imitated>(imitated); }
+    return std::make_unique<Imitated>(imitated);
+  }
+
+  static const QelSelectClass kClass;
+};
+
+const QelSelectClass Imitated::kClass{&Copy, {}, &typeid(Imitated)};
 
 // A holder with links to these instances; 0 stands for a link that is not provided.
 template <class Holder>
@@ -262,6 +287,14 @@ TEST(Nesting, AHostsHoldersInAListBehaveAsAlone) {
          return journal + assigned.ToString();
        },
        "copied (#3,#4) (named(#3))"},
+      {"a host's select whose record names it ours is copied safely",
+       [] {
+         QelAggregation list;
+         list.AddValue(Holding<Imitated>({1, 2}));
+         QelAggregation copy(list);
+         return copy.ToString();
+       },
+       "((#1,#2))"},
       {"host elements write themselves, also within our select",
        [] {
          QelAggregation list;

@@ -25,7 +25,7 @@ struct QelSelectClass {
   std::span<const Enumeration> enumerations;
   /// Set by the base runtime and the generator only, for their own select classes: the class that,
   /// exactly, the walks over nested values open without calling its code. Leave it null in a class
-  /// of your own.
+  /// of your own, or its destructor, copier and `ToString` are passed over in a list.
   const std::type_info* ownClass = nullptr;
 };
 

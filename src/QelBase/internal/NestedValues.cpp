@@ -115,18 +115,23 @@ std::unique_ptr<QelAttribute> NestedValues::CopyNesting(QelAttribute* element, P
     return DeepCopy(element);
   }
 
-  // Only our own code runs until the copy is made, so no other copy can take the aggregate.
+  // Our own classes copy at once, and assign their base from the source. A copier of a host's
+  // that a record names ours anyway may do more: it gets its copy as it made it, and a walk that it
+  // starts leaves this one's state as it found it.
   struct Awaiting {
-    explicit Awaiting(const QelSelect* source) { awaitedSelect = {source}; }
+    explicit Awaiting(const QelSelect* source) : outer(awaitedSelect) { awaitedSelect = {source}; }
     Awaiting(const Awaiting&) = delete;
     Awaiting& operator=(const Awaiting&) = delete;
-    ~Awaiting() { awaitedSelect = {}; }
+    ~Awaiting() { awaitedSelect = outer; }
+    const AwaitedSelect outer;
   };
   const Awaiting awaiting(opening.select);
   std::unique_ptr<QelAttribute> copy = opening.select->Clone();
-  if (awaitedSelect.to != nullptr) {  // Otherwise the class has copied it whole.
-    pending.emplace_back(static_cast<const QelAggregation*>(opening.select->value_.get()),
-                         awaitedSelect.to);
+  QelAggregation* to = awaitedSelect.to;
+  const QelAttribute* made = copy.get();
+  if (to != nullptr && made != nullptr && typeid(*made) == typeid(*element) &&
+      static_cast<const QelSelect*>(made)->value_.get() == to && to->elements_.empty()) {
+    pending.emplace_back(static_cast<const QelAggregation*>(opening.select->value_.get()), to);
   }
   return copy;
 }
