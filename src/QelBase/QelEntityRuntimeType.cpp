@@ -13,6 +13,12 @@ std::vector<std::string> TakeOver(std::vector<std::string>* list) {
   return owner ? std::move(*owner) : std::vector<std::string>();
 }
 
+// Out of line, so that creating an instance pays only for the test.
+[[noreturn, gnu::cold, gnu::noinline]] void ThrowMadeNothing(const QelRuntimeType& type) {
+  throw std::logic_error("the factory of " + Escape(type.GetSchemaName()) +
+                         "::" + Escape(type.GetQelClassName()) + " made no instance");
+}
+
 }  // namespace
 
 QelRuntimeType::QelRuntimeType(std::string className, std::string schemaName)
@@ -44,10 +50,7 @@ QelEntityRuntimeType::~QelEntityRuntimeType() = default;
 
 QelEntityPtr QelEntityRuntimeType::CreateInstance() const {
   QelEntityPtr entity(factory_());
-  if (entity == nullptr) {
-    throw std::logic_error("the factory of " + Escape(GetSchemaName()) +
-                           "::" + Escape(GetQelClassName()) + " made no instance");
-  }
+  if (entity == nullptr) ThrowMadeNothing(*this);
   entity->type_ = this;
   return entity;
 }
