@@ -2,6 +2,7 @@
 // records that it needs, so that in a process of its own their first lookups meet as at load.
 #include <QelKOVIX/QelKOVIX.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -12,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -61,6 +63,28 @@ struct Scarce : virtual QEL_BASE::QelEntity {
   }
 };
 
+// Reports from its constructor, and keeps how deep such constructors have nested on one thread.
+struct Nested : virtual QEL_BASE::QelEntity {
+  Nested() {
+    static thread_local int depth = 0;
+    deepest = std::max(deepest, ++depth);
+    QEL_BASE::QelLog::Report(this, "made", QEL_BASE::QelLogLevel::Info);
+    --depth;
+  }
+  Nested(const Nested& other) = default;
+  static QelEntity* New() { return new Nested; }
+
+  static inline int deepest = 0;
+};
+
+// Takes most of the patience of a lookup to make: two in turn outlast it.
+template <int kId>
+struct Slow : virtual QEL_BASE::QelEntity {
+  Slow() { std::this_thread::sleep_for(std::chrono::milliseconds(600)); }
+  Slow(const Slow& other) = default;
+  static QelEntity* New() { return new Slow; }
+};
+
 // Slow to make, so that lookups on other threads meet its trial.
 struct Gadget : STEP_KOVIX::CARTESIAN_POINT {
   Gadget() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
@@ -98,7 +122,8 @@ void Register(const std::string& name, QelEntityRuntimeType::Factory factory) {
       "");
 }
 
-// Fails rather than hangs. A thread that hangs is left behind.
+// Fails rather than hangs. A thread that hangs is left behind, with references into the caller's
+// frame: the test has failed by then, and the process ends with it.
 void RunWithin(const std::function<void()>& act) {
   std::packaged_task<void()> task(act);
   std::future<void> done = task.get_future();
@@ -177,12 +202,42 @@ INSTANTIATE_TEST_SUITE_P(
                     HostCase{"NameTheClassInTheDefaultLine", NameTheClassInTheDefaultLine}),
     [](const testing::TestParamInfo<HostCase>& item) { return std::string(item.param.name); });
 
+// The lookup on the other thread meets the trial that waits for it, and answers after a second.
 TEST(HostRegistry, AConstructorMayWaitForALookupOnAnotherThread) {
   Register("ASKING", &host::Asking::New);
   RunWithin([] {
     QelObjectAdmin admin;
     EXPECT_EQ(dynamic_cast<host::Asking&>(*admin.CreateEntity("ASKING", "HOST", 1)).answer,
               "ASKING");
+  });
+}
+
+// A lookup from within a trial answers from what is known, and so starts no trial of its own.
+TEST(HostRegistry, TrialsDoNotNest) {
+  for (int record = 0; record < 50; ++record) {
+    Register("NESTED_" + std::to_string(record), &host::Nested::New);
+  }
+  QelObjectAdmin admin;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(admin.CreateEntity("NESTED_0", "HOST", 1)->GetQelClassName(), "NESTED_0");
+  std::ignore = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(host::Nested::deepest, 2);  // The instance, and within it one trial.
+}
+
+// Each trial that a lookup meets on another thread gets the whole patience.
+TEST(HostRegistry, ALookupWaitsForEachTrialThatItMeets) {
+  std::ignore = host::NameOf(host::Plain());  // Every record so far has been tried.
+  Register("SLOW_A", &host::Slow<1>::New);
+  Register("SLOW_B", &host::Slow<2>::New);
+  const QelEntityPtr prototype =
+      QelRuntimeRegistry::GetInstance()->GetEntityRuntimeType("SLOW_B", "HOST")->CreateInstance();
+  const auto lookUp = [&] { return host::NameOf(*CopyOf<host::Slow<2>>(*prototype)); };
+  RunWithin([&] {
+    auto first = std::async(std::launch::async, lookUp);  // Tries A, then B.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto second = std::async(std::launch::async, lookUp);  // Waits for each in turn.
+    EXPECT_EQ(first.get(), "SLOW_B");
+    EXPECT_EQ(second.get(), "SLOW_B");
   });
 }
 

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
-#include <optional>
 #include <stdexcept>
 #include <tuple>
 #include <typeindex>
@@ -17,40 +16,25 @@
 namespace QEL_BASE {
 namespace {
 
-// How long a lookup waits for a trial on another thread. A trial takes that long only if its
-// constructor waits in turn for a lookup elsewhere, which could otherwise wait for it for good.
+// How long a lookup waits for a trial of one record on another thread. A trial takes that long only
+// if it is slow, or if its constructor waits in turn for a lookup elsewhere, which could otherwise
+// wait for it for good.
 constexpr std::chrono::seconds kPatience(1);
 
-// The records whose trial instances this thread is making, the innermost first.
-class TrialOnThisThread {
- public:
-  explicit TrialOnThisThread(const QelEntityRuntimeType& record) : record_(record) {
-    innermost = this;
-  }
-  TrialOnThisThread(const TrialOnThisThread&) = delete;
-  TrialOnThisThread& operator=(const TrialOnThisThread&) = delete;
-  ~TrialOnThisThread() { innermost = outer_; }
-
-  static bool Of(const QelEntityRuntimeType& record) {
-    for (const TrialOnThisThread* trial = innermost; trial != nullptr; trial = trial->outer_) {
-      if (&trial->record_ == &record) return true;
-    }
-    return false;
-  }
-
- private:
-  static constinit thread_local const TrialOnThisThread* innermost;
-
-  const QelEntityRuntimeType& record_;
-  const TrialOnThisThread* outer_ = innermost;
-};
-
-constinit thread_local const TrialOnThisThread* TrialOnThisThread::innermost = nullptr;
+// Whether this thread is making a trial instance. A lookup from within one answers from what is
+// known, so that a trial neither waits for another nor starts more of them.
+constinit thread_local bool makingATrial = false;
 
 // The class of a trial instance, or null if the factory makes none. Memory that runs out is no
 // answer, and is passed on.
 const std::type_info* ClassOfATrial(const QelEntityRuntimeType& record) {
-  const TrialOnThisThread trial(record);
+  struct Making {
+    Making() : outer(std::exchange(makingATrial, true)) {}
+    Making(const Making&) = delete;
+    Making& operator=(const Making&) = delete;
+    ~Making() { makingATrial = outer; }
+    const bool outer;
+  } making;
   try {
     const QelEntityPtr instance = record.CreateInstance();
     const QelEntity& entity = *instance;
@@ -62,14 +46,14 @@ const std::type_info* ClassOfATrial(const QelEntityRuntimeType& record) {
   }
 }
 
-enum class Trial : std::uint8_t { Due, Running, Done };
+enum class TrialState : std::uint8_t { Due, Running, Done };
 
 }  // namespace
 
 struct QelRuntimeRegistry::State {
   struct Entry {
     std::unique_ptr<QelEntityRuntimeType> record;
-    Trial trial = Trial::Due;
+    TrialState trial = TrialState::Due;
   };
 
   // Where the first record of this class stands, or records.size() if none is known.
@@ -82,7 +66,7 @@ struct QelRuntimeRegistry::State {
   // return. Entries are reached by place, since registration may move them meanwhile.
   void Try(std::unique_lock<std::mutex>& lock, std::size_t place) {
     const QelEntityRuntimeType& record = *records[place].record;
-    records[place].trial = Trial::Running;
+    records[place].trial = TrialState::Running;
     lock.unlock();
     try {
       const std::type_info* entityClass = ClassOfATrial(record);
@@ -93,15 +77,15 @@ struct QelRuntimeRegistry::State {
       }
     } catch (...) {
       if (!lock.owns_lock()) lock.lock();
-      End(place, Trial::Due);  // A later lookup tries again.
+      End(place, TrialState::Due);  // A later lookup tries again.
       throw;
     }
-    End(place, Trial::Done);
+    End(place, TrialState::Done);
   }
 
-  void End(std::size_t place, Trial trial) {
+  void End(std::size_t place, TrialState trial) {
     records[place].trial = trial;
-    while (firstDue < records.size() && records[firstDue].trial == Trial::Done) ++firstDue;
+    while (firstDue < records.size() && records[firstDue].trial == TrialState::Done) ++firstDue;
     trialEnded.notify_all();
   }
 
@@ -160,19 +144,16 @@ std::vector<QelEntityRuntimeType*> QelRuntimeRegistry::GetEntityRuntimeTypes() c
 const QelEntityRuntimeType* QelRuntimeRegistry::FindByClass(const std::type_info& entityClass) {
   State& state = *state_;
   std::unique_lock lock(state.mutex);
-  std::optional<std::chrono::steady_clock::time_point> deadline;
-  for (std::size_t place = state.firstDue;; ++place) {
+  for (std::size_t place = makingATrial ? state.records.size() : state.firstDue;; ++place) {
     const std::size_t found = state.PlaceOf(entityClass);
     if (place >= found) {
       return found < state.records.size() ? state.records[found].record.get() : nullptr;
     }
-    if (TrialOnThisThread::Of(*state.records[place].record)) continue;
     const auto trial = [&] { return state.records[place].trial; };
-    if (trial() == Trial::Running) {
-      if (!deadline) deadline = std::chrono::steady_clock::now() + kPatience;
-      state.trialEnded.wait_until(lock, *deadline, [&] { return trial() != Trial::Running; });
+    if (trial() == TrialState::Running) {
+      state.trialEnded.wait_for(lock, kPatience, [&] { return trial() != TrialState::Running; });
     }
-    if (trial() == Trial::Due) state.Try(lock, place);
+    if (trial() == TrialState::Due) state.Try(lock, place);
   }
 }
 

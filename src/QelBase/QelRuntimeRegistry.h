@@ -12,10 +12,10 @@ namespace QEL_BASE {
 /// The records of all entity types in the process. Safe to use from several threads.
 ///
 /// An instance that its record did not make, such as a copy, finds the record by its C++ class. The
-/// registry learns a record's class from a trial instance, made as lookups need it and never under
-/// its lock; a record whose factory makes nothing, or throws, is unknown by class. A lookup within
-/// a trial constructor passes over the records that its own thread is trying. One that meets a
-/// trial on another thread waits for it, at most a second, and else answers without that record.
+/// registry learns a record's class from a trial instance, whose constructor runs as lookups need
+/// it and never under the lock; a record whose factory makes nothing, or throws, is unknown by
+/// class. A lookup from within a trial constructor answers from what is known so far. One that
+/// meets a trial on another thread waits for it, at most a second, and else answers without it.
 class QEL_EXPORT QelRuntimeRegistry {
  public:
   QelRuntimeRegistry(const QelRuntimeRegistry&) = delete;
