@@ -4,7 +4,8 @@ BUILD_PACKAGES := g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-d
 CLANG_PACKAGES := clang libclang-rt-dev
 OWN_CODE = $(shell find benchmarks examples generator src tests -name '*.h' -o -name '*.cpp')
 
-.PHONY: example test bench sanitize test-package lint format clean configure-release configure-sanitize
+.PHONY: example test bench sanitize tsan test-package lint format clean configure-release \
+  configure-sanitize configure-tsan
 .NOTPARALLEL: # The targets share build trees, and Ninja uses every core anyway.
 
 example: configure-release
@@ -23,6 +24,12 @@ bench: configure-release
 sanitize: configure-sanitize
 	cmake --build --preset sanitize
 	ctest --preset sanitize
+
+# The tests that run threads. Without address randomisation, so that the sanitizer finds the memory
+# layout that it expects whatever the kernel's settings.
+tsan: configure-tsan
+	cmake --build --preset tsan
+	setarch $$(uname -m) -R ctest --preset tsan
 
 test-package: configure-release
 	@scripts/install-packages $(CLANG_PACKAGES)
@@ -49,3 +56,7 @@ configure-release:
 configure-sanitize:
 	@scripts/install-packages $(BUILD_PACKAGES) $(CLANG_PACKAGES)
 	cmake --preset sanitize
+
+configure-tsan:
+	@scripts/install-packages $(BUILD_PACKAGES) $(CLANG_PACKAGES)
+	cmake --preset tsan
