@@ -166,7 +166,12 @@ class Bracketed : public QelAggregation {
   std::string ToString() override { return '[' + QelAggregation::ToString() + ']'; }
 };
 
+// How a host's select class names itself in its record: as its own, or, against the advice of the
+// header, as one of ours.
+enum class Claim { Own, Ours };
+
 // A host's select class whose copier makes a probe copy and drops it, and counts its calls.
+template <Claim kClaim>
 class Probing : public QelSelect {
  public:
   Probing() : QelSelect(&kClass) {}
@@ -184,29 +189,12 @@ class Probing : public QelSelect {
     return std::make_unique<Probing>(probing);
   }
 
-  static constexpr QelSelectClass kClass{&Copy, {}};
-};
-
-// A host's select class whose record names it ours, against the advice of the header, and whose
-// copier makes a probe copy and drops it.
-class Imitated : public QelSelect {
- public:
-  Imitated() : QelSelect(&kClass) {}
-  Imitated(const Imitated& other) : Imitated() { *this = other; }
-  Imitated& operator=(const Imitated& other) = default;
-  ~Imitated() override = default;
-
- private:
-  static std::unique_ptr<QelAttribute> Copy(const QelAttribute& source) {
-    const auto& imitated = static_cast<const Imitated&>(source);
-    { const auto probe = std::make_unique<Imitated>(imitated); }
-    return std::make_unique<Imitated>(imitated);
-  }
-
   static const QelSelectClass kClass;
 };
 
-const QelSelectClass Imitated::kClass{&Copy, {}, &typeid(Imitated)};
+template <Claim kClaim>
+const QelSelectClass Probing<kClaim>::kClass{
+    &Copy, {}, kClaim == Claim::Ours ? &typeid(Probing) : nullptr};
 
 // A holder with links to these instances; 0 stands for a link that is not provided.
 template <class Holder>
@@ -229,17 +217,17 @@ std::string DestroyedInAList(QelAttribute* element) {
 // The calls of the probing copier for one copy of a chain of `levels` of its selects, each of which
 // holds a list with the next.
 std::string ProbeCallsForAChainOf(int levels) {
-  Probing chain;
+  Probing<Claim::Own> chain;
   QelAttribute* open = &chain;
   for (int level = 1; level < levels; ++level) {
-    auto* next = new Probing;
+    auto* next = new Probing<Claim::Own>;
     open->AddValue(next);
     open = next;
   }
   open->AddValue(new QelLink(1));
-  Probing::calls = 0;
+  Probing<Claim::Own>::calls = 0;
   std::ignore = chain.Clone();
-  return std::to_string(Probing::calls);
+  return std::to_string(Probing<Claim::Own>::calls);
 }
 
 TEST(Nesting, AHostsHoldersInAListBehaveAsAlone) {
@@ -290,7 +278,7 @@ TEST(Nesting, AHostsHoldersInAListBehaveAsAlone) {
       {"a host's select whose record names it ours is copied safely",
        [] {
          QelAggregation list;
-         list.AddValue(Holding<Imitated>({1, 2}));
+         list.AddValue(Holding<Probing<Claim::Ours>>({1, 2}));
          QelAggregation copy(list);
          return copy.ToString();
        },
