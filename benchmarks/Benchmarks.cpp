@@ -1,5 +1,6 @@
 // What is measured. Targets.cpp runs it and compares the results with our targets.
 #include <QelBase/QelBase.h>
+#include <QelKOVIX/entities/geometry/CARTESIAN_POINT.h>
 #include <QelKOVIX/inverse/EXPRESS_CLASSES_KOVIX_Utility.h>
 #include <QelKOVIX/visitor/EXPRESS_CLASSES_KOVIX_Visitor.h>
 
@@ -70,6 +71,28 @@ void Accept(benchmark::State& state) {
   TimeCall(state, [](QelEntity* point, QelEntityVisitor* visitor) { point->Accept(visitor); });
 }
 BENCHMARK(Accept);
+
+// A copy finds its record by its class.
+void LookUpByClass(benchmark::State& state) {
+  QelObjectAdmin admin;
+  const QelEntityPtr copy(
+      new STEP_KOVIX::CARTESIAN_POINT(dynamic_cast<STEP_KOVIX::CARTESIAN_POINT&>(
+          *admin.CreateEntity("CARTESIAN_POINT", kSchema, 1))));
+  QelEntity* entity = copy.get();
+  benchmark::DoNotOptimize(entity);
+  for ([[maybe_unused]] auto iteration : state)
+    benchmark::DoNotOptimize(&entity->GetQelClassName());
+}
+BENCHMARK(LookUpByClass);
+
+void CopyAndLookUp(benchmark::State& state) {
+  TimeCall(state, [](QelEntity* point, QelEntityVisitor* /*visitor*/) {
+    const QelEntityPtr copy(
+        new STEP_KOVIX::CARTESIAN_POINT(dynamic_cast<STEP_KOVIX::CARTESIAN_POINT&>(*point)));
+    benchmark::DoNotOptimize(&copy->GetQelClassName());
+  });
+}
+BENCHMARK(CopyAndLookUp);
 
 using Clock = std::chrono::steady_clock;
 

@@ -1,16 +1,137 @@
-// The base runtime on its own, with a schema of one entity type.
+// The registry, with the schema's records and a host's. Each test registers the records that it
+// needs, so that in a process of its own their first lookups meet as at load.
+#include <QelKOVIX/QelKOVIX.h>
+
+#include <atomic>
+#include <future>
+#include <latch>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
-#include "Support.h"
+#include "HostSupport.h"
+
+namespace host {
+
+using QEL_BASE::QelEntity;
+
+// Holds the constructor that passes it once it is armed, until it is opened. Whoever waits for
+// that constructor is also let on when the lookup that might have run it is over without it.
+struct Gate {
+  void Pass() {
+    if (!armed.exchange(false)) return;
+    Reached();
+    opened.wait();
+  }
+  void Reached() {
+    if (!reached.exchange(true)) held.count_down();
+  }
+
+  std::atomic<bool> armed = false;
+  std::atomic<bool> reached = false;
+  std::latch held{1};
+  std::latch opened{1};
+};
+
+struct Widget : virtual QelEntity {
+  static QelEntity* New() { return new Widget; }
+};
+
+struct Held : virtual QelEntity {
+  Held() { gate.Pass(); }
+  Held(const Held& other) = default;
+  static QelEntity* New() { return new Held; }
+  static inline Gate gate;
+};
+
+// One class of two records, of which the first is held.
+struct Shared : virtual QelEntity {
+  static QelEntity* NewHeld() {
+    gate.Pass();
+    return new Shared;
+  }
+  static QelEntity* New() { return new Shared; }
+  static inline Gate gate;
+};
+
+// Tracks its instances under a mutex of its own, which a walk over them holds.
+struct Tracked : virtual QelEntity {
+  Tracked() {
+    const std::scoped_lock lock(mutex);
+    ++count;
+  }
+  Tracked(const Tracked& other) = default;
+  static QelEntity* New() { return new Tracked; }
+  static inline std::mutex mutex;
+  static inline int count = 0;
+};
+
+// Has its own name looked up on another thread, and waits for the answer.
+template <int kId>
+struct Asking : virtual QelEntity {
+  Asking()
+      : answer(std::async(std::launch::async, [this] { return QEL_BASE::NameOf(*this); }).get()) {}
+  Asking(const Asking& other) = default;
+  static QelEntity* New() { return new Asking; }
+  std::string answer;
+};
+
+// Throws on its first call.
+struct Flaky : virtual QelEntity {
+  static QelEntity* New() {
+    static bool failed = false;
+    if (!std::exchange(failed, true)) throw std::runtime_error("once");
+    return new Flaky;
+  }
+};
+
+struct Starved : virtual QelEntity {
+  static QelEntity* New() { throw std::bad_alloc(); }
+};
+
+struct Late : virtual QelEntity {
+  static QelEntity* New() { return new Late; }
+};
+
+struct Counted : virtual QelEntity {
+  static QelEntity* New() {
+    ++made;
+    return new Counted;
+  }
+  static inline int made = 0;
+};
+
+struct Inner : virtual QelEntity {
+  static QelEntity* New() { return new Inner; }
+};
+
+// Registers a record, and creates an instance of it, from within its own constructor.
+struct Registering : virtual QelEntity {
+  Registering() {
+    QEL_BASE::Register("INNER", &Inner::New);
+    QEL_BASE::QelObjectAdmin admin;
+    inner = admin.CreateEntity("INNER", "HOST", 1)->GetQelClassName();
+  }
+  Registering(const Registering& other) = default;
+  static QelEntity* New() { return new Registering; }
+  std::string inner;
+};
+
+struct Gadget : STEP_KOVIX::CARTESIAN_POINT {
+  static QelEntity* New() { return new Gadget; }
+};
+struct Plain : STEP_KOVIX::CARTESIAN_POINT {};
+
+}  // namespace host
 
 namespace QEL_BASE {
 namespace {
 
 using testing::ElementsAre;
-
-struct Widget : virtual QelEntity {
-  static QelEntity* New() { return new Widget; }
-};
 
 struct Factory : QelObjectFactory {
   using QelObjectFactory::Add;
@@ -30,24 +151,200 @@ TEST(Factory, AddDropsOnlyAnEmptyStartTextAndLeavesTheOldList) {
   EXPECT_THAT(*second, ElementsAre("b"));
 }
 
+QelEntityRuntimeType* NewRecord(const std::string& name, QelEntityRuntimeType::Factory factory,
+                                int number = 0) {
+  return new QelEntityRuntimeType(name, "HOST", factory, 0, 0, 0, false, nullptr, nullptr, nullptr,
+                                  number);
+}
+
 TEST(Registry, KnowsATypeByBothNamesAndOnlyOnce) {
-  const auto newRecord = [](int number) {
-    return new QelEntityRuntimeType("WIDGET", "TOYS", &Widget::New, 0, 0, 0, false, nullptr,
-                                    nullptr, nullptr, number);
-  };
   QelRuntimeRegistry& registry = *QelRuntimeRegistry::GetInstance();
-  const Widget early;
-  EXPECT_THAT([&] { early.GetQelClassName(); }, FailsWith("Widget"));
+  const host::Widget early;
+  EXPECT_THAT([&] { early.GetQelClassName(); },
+              FailsWith("no runtime type is registered for the class host::Widget"));
 
-  QelEntityRuntimeType* record = newRecord(1);
+  const std::size_t before = registry.GetEntityRuntimeTypes().size();
+  QelEntityRuntimeType* record = NewRecord("WIDGET", &host::Widget::New, 1);
   registry.RegisterEntityRuntimeType(record, "");
-  EXPECT_THAT([&] { registry.RegisterEntityRuntimeType(newRecord(2), ""); }, FailsWith("WIDGET"));
-  EXPECT_THAT([&] { registry.RegisterEntityRuntimeType(record, ""); }, FailsWith("WIDGET"));
+  EXPECT_THAT(
+      [&] { registry.RegisterEntityRuntimeType(NewRecord("WIDGET", &host::Counted::New), ""); },
+      FailsWith("HOST::WIDGET"));
+  EXPECT_EQ(host::Counted::made, 0);
+  EXPECT_THAT([&] { registry.RegisterEntityRuntimeType(record, ""); }, FailsWith("HOST::WIDGET"));
 
-  EXPECT_THAT(registry.GetEntityRuntimeTypes(), ElementsAre(record));
-  EXPECT_EQ(registry.GetEntityRuntimeType("WIDGET", "TOYS"), record);
+  const std::vector<QelEntityRuntimeType*> records = registry.GetEntityRuntimeTypes();
+  ASSERT_EQ(records.size(), before + 1);
+  EXPECT_EQ(records.back(), record);
+  EXPECT_EQ(registry.GetEntityRuntimeType("WIDGET", "HOST"), record);
   EXPECT_EQ(registry.GetEntityRuntimeType("WIDGET", "TOOLS"), nullptr);
   EXPECT_EQ(early.GetQelClassName(), "WIDGET");
+}
+
+TEST(Registry, LeavesOutFactoriesThatMakeNothing) {
+  Register("NOTHING", [] { return static_cast<QelEntity*>(nullptr); });
+  QelObjectAdmin admin;
+  EXPECT_THAT([&] { admin.CreateEntity("NOTHING", "HOST", 2); }, FailsWith("HOST::NOTHING"));
+  EXPECT_EQ(
+      CopyOf<STEP_KOVIX::CARTESIAN_POINT>(Create(admin, "CARTESIAN_POINT", 1))->GetQelClassName(),
+      "CARTESIAN_POINT");
+  EXPECT_EQ(admin.GetEntities().size(), 1);
+}
+
+TEST(Registry, AConstructorMayRegisterAndCreate) {
+  Register("REGISTERING", &host::Registering::New);
+  QelObjectAdmin admin;
+  EXPECT_EQ(dynamic_cast<host::Registering&>(*admin.CreateEntity("REGISTERING", "HOST", 1)).inner,
+            "INNER");
+  EXPECT_EQ(host::Registering().GetQelClassName(), "REGISTERING");
+}
+
+// The answers to a lookup that may hold a constructor at `gate`, and to one on another thread
+// while it does.
+template <class Entity>
+std::pair<std::string, std::string> AskWhileHeld(host::Gate& gate, const QelEntity& prototype) {
+  gate.armed = true;
+  auto first = std::async(std::launch::async, [&] {
+    std::string answer = NameOf(*CopyOf<Entity>(prototype));
+    gate.Reached();
+    return answer;
+  });
+  gate.held.wait();
+  std::string second = NameOf(*CopyOf<Entity>(prototype));
+  gate.opened.count_down();
+  return {first.get(), second};
+}
+
+// Every case asks for a class whose instance is in a state that the registry must not depend on.
+void ALookupMeetsAConstructorHeldOnAnotherThread() {
+  Register("HELD", &host::Held::New);
+  const host::Held prototype;
+  const auto [first, second] = AskWhileHeld<host::Held>(host::Held::gate, prototype);
+  EXPECT_EQ(first, "HELD");
+  EXPECT_EQ(second, "HELD");
+}
+
+void AConstructorTakesAMutexThatTheAskerHolds() {
+  Register("TRACKED", &host::Tracked::New);
+  const host::Tracked prototype;
+  const std::scoped_lock walking(host::Tracked::mutex);
+  EXPECT_EQ(NameOf(*CopyOf<host::Tracked>(prototype)), "TRACKED");
+}
+
+void OfTwoRecordsOfOneClassTheFirstAnswers() {
+  Register("SHARED_FIRST", &host::Shared::NewHeld);
+  Register("SHARED_SECOND", &host::Shared::New);
+  const host::Shared prototype;
+  const auto [first, second] = AskWhileHeld<host::Shared>(host::Shared::gate, prototype);
+  EXPECT_EQ(first, "SHARED_FIRST");
+  EXPECT_EQ(second, "SHARED_FIRST");
+}
+
+// Each constructor waits for a lookup on another thread: without an answer at once, the first
+// creation would take a while for every record.
+template <int... kIds>
+void RegisterAskingRecords(std::integer_sequence<int, kIds...> /*ids*/) {
+  (Register("ASKING_" + std::to_string(kIds), &host::Asking<kIds>::New), ...);
+}
+
+void ConstructorsAskOnOtherThreads() {
+  RegisterAskingRecords(std::make_integer_sequence<int, 8>());
+  QelObjectAdmin admin;
+  EXPECT_EQ(dynamic_cast<host::Asking<7>&>(*admin.CreateEntity("ASKING_7", "HOST", 1)).answer,
+            "ASKING_7");
+  EXPECT_EQ(dynamic_cast<host::Asking<0>&>(*admin.CreateEntity("ASKING_0", "HOST", 2)).answer,
+            "ASKING_0");
+}
+
+// A refused record is not registered, and leaves every other lookup as it was.
+void AFactoryThatThrowsIsRefusedAtOnce() {
+  QelRuntimeRegistry& registry = *QelRuntimeRegistry::GetInstance();
+  EXPECT_THAT(
+      [&] { registry.RegisterEntityRuntimeType(NewRecord("FLAKY", &host::Flaky::New), ""); },
+      FailsWith("once"));
+  EXPECT_EQ(registry.GetEntityRuntimeType("FLAKY", "HOST"), nullptr);
+  EXPECT_EQ(NameOf(host::Flaky()), "unknown");
+  registry.RegisterEntityRuntimeType(NewRecord("FLAKY", &host::Flaky::New), "");
+  EXPECT_EQ(NameOf(host::Flaky()), "FLAKY");
+}
+
+void MemoryThatRunsOutInAFactoryIsRefusedAtOnce() {
+  QelRuntimeRegistry& registry = *QelRuntimeRegistry::GetInstance();
+  EXPECT_THROW(registry.RegisterEntityRuntimeType(NewRecord("STARVED", &host::Starved::New), ""),
+               std::bad_alloc);
+  EXPECT_EQ(registry.GetEntityRuntimeType("STARVED", "HOST"), nullptr);
+  Register("COUNTED", &host::Counted::New);
+  EXPECT_EQ(NameOf(host::Counted()), "COUNTED");
+  EXPECT_EQ(NameOf(host::Plain()), "unknown");
+  EXPECT_EQ(NameOf(host::Starved()), "unknown");
+}
+
+class HostRegistry : public testing::TestWithParam<HostCase> {};
+
+TEST_P(HostRegistry, AnswersAtOnceAndRight) { RunWithin(GetParam().run); }
+
+INSTANTIATE_TEST_SUITE_P(Items, HostRegistry,
+                         testing::Values(HostCase{"ALookupMeetsAConstructorHeldOnAnotherThread",
+                                                  ALookupMeetsAConstructorHeldOnAnotherThread},
+                                         HostCase{"AConstructorTakesAMutexThatTheAskerHolds",
+                                                  AConstructorTakesAMutexThatTheAskerHolds},
+                                         HostCase{"OfTwoRecordsOfOneClassTheFirstAnswers",
+                                                  OfTwoRecordsOfOneClassTheFirstAnswers},
+                                         HostCase{"ConstructorsAskOnOtherThreads",
+                                                  ConstructorsAskOnOtherThreads},
+                                         HostCase{"AFactoryThatThrowsIsRefusedAtOnce",
+                                                  AFactoryThatThrowsIsRefusedAtOnce},
+                                         HostCase{"MemoryThatRunsOutInAFactoryIsRefusedAtOnce",
+                                                  MemoryThatRunsOutInAFactoryIsRefusedAtOnce}),
+                         NameOfCase);
+
+// Every thread copies and queries the same instances at once, while another registers records.
+TEST(RegistryThreads, CopyAndQueryAtOnce) {
+  Register("GADGET", &host::Gadget::New);
+  struct Sample {
+    QelEntityPtr prototype;
+    QelEntityPtr (*copy)(const QelEntity&);
+    const char* name;
+  };
+  const auto make = [](const char* name, const char* schema) {
+    return QelRuntimeRegistry::GetInstance()->GetEntityRuntimeType(name, schema)->CreateInstance();
+  };
+  std::vector<Sample> samples;
+  samples.push_back({make("CARTESIAN_POINT", "STEP_KOVIX"), CopyOf<STEP_KOVIX::CARTESIAN_POINT>,
+                     "CARTESIAN_POINT"});
+  samples.push_back({make("SI_UNIT", "STEP_KOVIX"), CopyOf<STEP_KOVIX::SI_UNIT>, "SI_UNIT"});
+  samples.push_back({make("GADGET", "HOST"), CopyOf<host::Gadget>, "GADGET"});
+
+  constexpr int kThreads = 16;
+  constexpr int kRounds = 20;
+  std::vector<std::string> expected;
+  for (int round = 0; round < kRounds; ++round) {
+    for (const Sample& sample : samples) expected.emplace_back(sample.name);
+    expected.emplace_back("unknown");
+  }
+  std::vector<std::vector<std::string>> answers(kThreads);
+  RunWithin([&] {
+    std::latch start(kThreads + 1);
+    std::vector<std::jthread> threads;
+    threads.reserve(kThreads + 1);
+    for (std::vector<std::string>& answer : answers) {
+      threads.emplace_back([&] {
+        start.arrive_and_wait();
+        for (int round = 0; round < kRounds; ++round) {
+          for (const Sample& sample : samples) {
+            answer.push_back(NameOf(*sample.copy(*sample.prototype)));
+          }
+          answer.push_back(NameOf(host::Plain()));
+        }
+      });
+    }
+    threads.emplace_back([&] {
+      start.arrive_and_wait();
+      for (int late = 0; late < 100; ++late) {
+        Register("LATE_" + std::to_string(late), &host::Late::New);
+      }
+    });
+  });
+  for (const std::vector<std::string>& answer : answers) EXPECT_EQ(answer, expected);
 }
 
 }  // namespace

@@ -31,9 +31,10 @@ std::vector<std::string> CallsOfADestructorWhen(const std::string& failing) {
   return calls;
 }
 
-TEST(UtilityError, TheDestructorDropsARuntimeErrorAndTriesNothingMore) {
-  EXPECT_THAT(CallsOfADestructorWhen("ask"), testing::ElementsAre("ask"));
-  EXPECT_THAT(CallsOfADestructorWhen("register"), testing::ElementsAre("ask", "register"));
+TEST(UtilityError, TheDestructorDropsARuntimeError) {
+  EXPECT_THAT(CallsOfADestructorWhen("withdraw"), testing::ElementsAre("withdraw"));
+  EXPECT_THAT(CallsOfADestructorWhen(""), testing::ElementsAre("withdraw"));
+  EXPECT_EQ(registered, nullptr);
 }
 
 TEST(UtilityError, TheConstructorLetsItPass) {
@@ -43,13 +44,12 @@ TEST(UtilityError, TheConstructorLetsItPass) {
 
 }  // namespace
 
-QEL_BASE::QelUtility* QEL_BASE::QelUtility::GetInstance(bool required) {
-  EXPECT_FALSE(required);
-  Call("ask");
-  return registered;
-}
-
 QEL_BASE::QelUtility* QEL_BASE::QelUtility::RegisterImplementation(QelUtility* utility) {
   Call("register");
   return std::exchange(registered, utility);
+}
+
+void QEL_BASE::QelUtility::WithdrawImplementation(QelUtility* utility) {
+  Call("withdraw");
+  if (registered == utility) registered = nullptr;
 }

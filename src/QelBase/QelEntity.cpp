@@ -2,6 +2,7 @@
 #include <QelBase/QelEntity.h>
 #include <QelBase/QelEntityRuntimeType.h>
 #include <QelBase/QelRuntimeRegistry.h>
+#include <QelBase/internal/ClassName.h>
 #include <QelBase/internal/EntityNumber.h>
 
 #include <algorithm>
@@ -82,8 +83,8 @@ const QelEntityRuntimeType* QelEntity::LookUpRuntimeType() const {
 const QelEntityRuntimeType& QelEntity::RuntimeType() const {
   const QelEntityRuntimeType* type = FindRuntimeType();
   if (type == nullptr) {
-    throw std::logic_error(std::string("no runtime type is registered for the class ") +
-                           typeid(*this).name());
+    throw std::logic_error("no runtime type is registered for the class " +
+                           DemangledName(typeid(*this)));
   }
   return *type;
 }

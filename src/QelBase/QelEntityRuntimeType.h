@@ -62,6 +62,8 @@ class QEL_EXPORT QelEntityRuntimeType : public QelRuntimeType {
   void DetachInstanceList(unsigned int adminId);
 
  private:
+  friend class QelRuntimeRegistry;  // Learns the class of the factory's instances.
+
   Factory factory_;
   int nofExplicitMembers_;
   int nofInverseMembers_;

@@ -1,10 +1,8 @@
 #include <QelBase/QelEntity.h>
 #include <QelBase/QelLog.h>
+#include <QelBase/internal/ClassName.h>
+#include <QelBase/internal/Escape.h>
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <exception>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -30,16 +28,13 @@ std::shared_ptr<QelLogSink> CurrentSink() {
   return Slot().sink;
 }
 
-// As the entity names itself; else, for a class of a host's that has no record, as C++ does.
+// As the entity names itself; else, whatever the reason, as C++ does. Whole and on one line, since
+// a host's class may name itself as it likes.
 std::string NameOf(const QelEntity& entity) {
   try {
-    return entity.GetQelClassName();
-  } catch (const std::exception&) {
-    const char* mangled = typeid(entity).name();
-    int status = 0;
-    const std::unique_ptr<char, decltype(&std::free)> demangled(
-        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
-    return demangled != nullptr ? demangled.get() : mangled;
+    return Escape(entity.GetQelClassName());
+  } catch (...) {
+    return DemangledName(typeid(entity));
   }
 }
 

@@ -8,12 +8,11 @@ namespace {
 
 constinit std::atomic<QelUtility*> registered = nullptr;
 
+void Withdraw(QelUtility* utility) { registered.compare_exchange_strong(utility, nullptr); }
+
 }  // namespace
 
-QelUtility::~QelUtility() {
-  QelUtility* self = this;
-  registered.compare_exchange_strong(self, nullptr);
-}
+QelUtility::~QelUtility() { Withdraw(this); }
 
 QelUtility* QelUtility::GetInstance(bool required) {
   QelUtility* utility = registered.load();
@@ -24,5 +23,7 @@ QelUtility* QelUtility::GetInstance(bool required) {
 QelUtility* QelUtility::RegisterImplementation(QelUtility* utility) {
   return registered.exchange(utility);
 }
+
+void QelUtility::WithdrawImplementation(QelUtility* utility) { Withdraw(utility); }
 
 }  // namespace QEL_BASE

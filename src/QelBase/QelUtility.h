@@ -18,7 +18,8 @@ class QEL_EXPORT QelUtility {
 
   /// Withdraws the registration if this utility still holds it, so that no destroyed utility
   /// stays registered. That comes after the subclass's destructor, so a utility that other threads
-  /// may be calling withdraws in its own destructor, as the schema's utility does.
+  /// may be calling withdraws in its own destructor, through `WithdrawImplementation`, as the
+  /// schema's utility does.
   virtual ~QelUtility();
 
   /// The registered implementation. If there is none: null, or std::runtime_error if `required`.
@@ -28,6 +29,9 @@ class QEL_EXPORT QelUtility {
   /// Registers `utility`, or none for null. The caller owns the displaced one, which is returned.
   /// There is no need to withdraw a utility before destroying it.
   static QelUtility* RegisterImplementation(QelUtility* utility);
+
+  /// Withdraws the registration in one step if `utility` holds it, and leaves any other alone.
+  static void WithdrawImplementation(QelUtility* utility);
 };
 
 }  // namespace QEL_BASE

@@ -17,7 +17,7 @@ EXPRESS_CLASSES_KOVIX_Utility& EXPRESS_CLASSES_KOVIX_Utility::operator=(
 
 EXPRESS_CLASSES_KOVIX_Utility::~EXPRESS_CLASSES_KOVIX_Utility() {
   try {
-    if (GetInstance(/*required=*/false) == this) RegisterImplementation(nullptr);
+    WithdrawImplementation(this);
   } catch (std::runtime_error& error) {
     static_cast<void>(error.what());  // A destructor has nobody to tell.
   }
