@@ -36,7 +36,7 @@ namespace {
 ${enumerationTable}
 
 constexpr QEL_BASE::QelSelectClass `${name}_class = {
-    &QEL_BASE::CopyAs<${name}>, `${enumerations}, `&typeid(${name})};
+    &QEL_BASE::CopyAs<${name}>, `${enumerations}, `&typeid(${name}), `&QEL_BASE::MakeEmpty<${name}>};
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "HostSelects.h"
 #include "Support.h"
 
 namespace STEP_KOVIX {
@@ -120,6 +121,7 @@ std::string journal;  // What the host classes below have seen.
 
 // A host's select class with code of its own: its destructor and its copy constructor read its
 // value, its copier drops the last element of the copy, and it writes itself as it likes.
+template <Claim kClaim>
 class Watched : public QelSelect {
  public:
   Watched() : QelSelect(&kClass) {}
@@ -143,8 +145,12 @@ class Watched : public QelSelect {
     return copy;
   }
 
-  static constexpr QelSelectClass kClass{&Copy, {}};
+  static const QelSelectClass kClass;
 };
+
+template <Claim kClaim>
+const QelSelectClass Watched<kClaim>::kClass{
+    &Copy, {}, kClaim == Claim::Ours ? &typeid(Watched) : nullptr};
 
 // A host's class derived from one of our selects, which it leaves to build it.
 template <class Select>
@@ -166,35 +172,9 @@ class Bracketed : public QelAggregation {
   std::string ToString() override { return '[' + QelAggregation::ToString() + ']'; }
 };
 
-// How a host's select class names itself in its record: as its own, or, against the advice of the
-// header, as one of ours.
-enum class Claim { Own, Ours };
-
-// A host's select class whose copier makes a probe copy and drops it, and counts its calls.
+// Probes its copy before it copies, and counts its calls.
 template <Claim kClaim>
-class Probing : public QelSelect {
- public:
-  Probing() : QelSelect(&kClass) {}
-  Probing(const Probing& other) : Probing() { *this = other; }
-  Probing& operator=(const Probing& other) = default;
-  ~Probing() override = default;
-
-  static inline long calls = 0;
-
- private:
-  static std::unique_ptr<QelAttribute> Copy(const QelAttribute& source) {
-    ++calls;
-    const auto& probing = static_cast<const Probing&>(source);
-    { const auto probe = std::make_unique<Probing>(probing); }
-    return std::make_unique<Probing>(probing);
-  }
-
-  static const QelSelectClass kClass;
-};
-
-template <Claim kClaim>
-const QelSelectClass Probing<kClaim>::kClass{
-    &Copy, {}, kClaim == Claim::Ours ? &typeid(Probing) : nullptr};
+using Probing = HostSelect<Copier::AfterAProbe, kClaim>;
 
 // A holder with links to these instances; 0 stands for a link that is not provided.
 template <class Holder>
@@ -230,6 +210,25 @@ std::string ProbeCallsForAChainOf(int levels) {
   return std::to_string(Probing<Claim::Own>::calls);
 }
 
+// A list copy and a list assignment of a list that holds a watched select.
+template <Claim kClaim>
+std::string WatchedCopiedInAList() {
+  QelAggregation list;
+  list.AddValue(Holding<Watched<kClaim>>({3, 4}));
+  QelAggregation copy(list);
+  return journal + copy.ToString();
+}
+
+template <Claim kClaim>
+std::string WatchedAssignedInAList() {
+  QelAggregation list;
+  list.AddValue(Holding<Watched<kClaim>>({3, 4}));
+  QelAggregation assigned;
+  assigned.AddValue(new QelLink(9));
+  assigned = list;
+  return journal + assigned.ToString();
+}
+
 TEST(Nesting, AHostsHoldersInAListBehaveAsAlone) {
   struct Case {
     const char* name;
@@ -239,7 +238,12 @@ TEST(Nesting, AHostsHoldersInAListBehaveAsAlone) {
   const std::vector<Case> cases = {
       {"a host's select reads its value when it is destroyed",
        [] {
-         return DestroyedInAList(Holding<Watched>({1, 2}));
+         return DestroyedInAList(Holding<Watched<Claim::Own>>({1, 2}));
+       },
+       "(named(#1,#2)) destroyed 2"},
+      {"a host's select whose record names it ours reads its value when it is destroyed",
+       [] {
+         return DestroyedInAList(Holding<Watched<Claim::Ours>>({1, 2}));
        },
        "(named(#1,#2)) destroyed 2"},
       {"a host's aggregate reads its elements when it is destroyed",
@@ -257,24 +261,14 @@ TEST(Nesting, AHostsHoldersInAListBehaveAsAlone) {
          return DestroyedInAList(Holding<Reading<QelSelect>>({1, 2}));
        },
        "(read(#1,#2)) destroyed 2"},
-      {"a list copy keeps what a host's copier sees and its edit",
-       [] {
-         QelAggregation list;
-         list.AddValue(Holding<Watched>({3, 4}));
-         QelAggregation copy(list);
-         return journal + copy.ToString();
-       },
+      {"a list copy keeps what a host's copier sees and its edit", WatchedCopiedInAList<Claim::Own>,
        "copied (#3,#4) (named(#3))"},
       {"a list assignment keeps what a host's copier sees and its edit",
-       [] {
-         QelAggregation list;
-         list.AddValue(Holding<Watched>({3, 4}));
-         QelAggregation assigned;
-         assigned.AddValue(new QelLink(9));
-         assigned = list;
-         return journal + assigned.ToString();
-       },
-       "copied (#3,#4) (named(#3))"},
+       WatchedAssignedInAList<Claim::Own>, "copied (#3,#4) (named(#3))"},
+      {"a list copy keeps what a claimed copier sees and its edit",
+       WatchedCopiedInAList<Claim::Ours>, "copied (#3,#4) (named(#3))"},
+      {"a list assignment keeps what a claimed copier sees and its edit",
+       WatchedAssignedInAList<Claim::Ours>, "copied (#3,#4) (named(#3))"},
       {"a host's select whose record names it ours is copied safely",
        [] {
          QelAggregation list;
@@ -286,7 +280,7 @@ TEST(Nesting, AHostsHoldersInAListBehaveAsAlone) {
       {"host elements write themselves, also within our select",
        [] {
          QelAggregation list;
-         list.AddValue(Holding<Watched>({1, 2}));
+         list.AddValue(Holding<Watched<Claim::Own>>({1, 2}));
          list.AddValue(Holding<Bracketed>({3}));
          auto* select = new QelSelect;
          list.AddValue(select);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "HostSelects.h"
 #include "Support.h"
 
 namespace STEP_KOVIX {
@@ -110,47 +111,6 @@ TEST(Select, TakesOnlyATypeNameThatIsAnIdentifier) {
   EXPECT_EQ(other.ToString(), "length_measure_2(1.)");
 }
 
-// How a host's select class may copy: directly, through a temporary on the stack, after a probe
-// copy on the heap that it drops, or from a select that it builds itself.
-enum class Copier { Direct, ThroughATemporary, AfterAProbe, FromItsOwnSelect };
-
-// A host's select class with an aggregate of its own.
-template <Copier kCopier>
-class Tagged : public QelSelect {
- public:
-  Tagged() : QelSelect(&kClass) {}
-  Tagged(const Tagged& other) : Tagged() { *this = other; }
-  Tagged& operator=(const Tagged& other) = default;
-  ~Tagged() override = default;
-
-  QelAggregation tags;
-
- private:
-  static std::unique_ptr<QelAttribute> Copy(const QelAttribute& source) {
-    const auto& tagged = static_cast<const Tagged&>(source);
-    if constexpr (kCopier == Copier::ThroughATemporary) {
-      const Tagged temporary(tagged);
-      return std::make_unique<Tagged>(temporary);
-    } else if constexpr (kCopier == Copier::AfterAProbe) {
-      { const auto probe = std::make_unique<Tagged>(tagged); }
-      return std::make_unique<Tagged>(tagged);
-    } else if constexpr (kCopier == Copier::FromItsOwnSelect) {
-      QelSelect own;
-      for (QelAttribute* element : *const_cast<Tagged&>(tagged).GetQelAggregation()) {
-        own.AddValue(new QelLink(element->GetQelLink()));
-      }
-      auto copy = std::make_unique<Tagged>();
-      static_cast<QelSelect&>(*copy) = own;
-      copy->tags = tagged.tags;
-      return copy;
-    } else {
-      return std::make_unique<Tagged>(tagged);
-    }
-  }
-
-  static constexpr QelSelectClass kClass{&Copy, {}};
-};
-
 TEST(Select, AHostsSelectClassIsCopiedWholeWithinAList) {
   const auto expectCopied = [](auto* select) {
     select->AddValue(new QelLink(1));
@@ -163,10 +123,10 @@ TEST(Select, AHostsSelectClassIsCopiedWholeWithinAList) {
     EXPECT_EQ(copied.ToString(), "(#1,#2)");
     EXPECT_EQ(copied.tags.ToString(), "(#7)");
   };
-  expectCopied(new Tagged<Copier::Direct>);
-  expectCopied(new Tagged<Copier::ThroughATemporary>);
-  expectCopied(new Tagged<Copier::AfterAProbe>);
-  expectCopied(new Tagged<Copier::FromItsOwnSelect>);
+  expectCopied(new HostSelect<Copier::Direct>);
+  expectCopied(new HostSelect<Copier::ThroughATemporary>);
+  expectCopied(new HostSelect<Copier::AfterAProbe>);
+  expectCopied(new HostSelect<Copier::FromItsOwnSelect>);
 }
 
 // The select goes on owning what it holds, also once that is withdrawn, so it must not adopt it.
@@ -198,7 +158,7 @@ TEST(Select, RefusesTheValueThatItHoldsAndKeepsIt) {
   };
   expectRefused([] { return std::make_unique<OpenSelect>(); });
   expectRefused([] { return std::make_unique<Open<MEASURE_VALUE>>(); });
-  expectRefused([] { return std::make_unique<Open<Tagged<Copier::Direct>>>(); });
+  expectRefused([] { return std::make_unique<Open<HostSelect<Copier::Direct>>>(); });
 }
 
 TEST(Select, ALiteralHasItsPositionInTheEnumerationThatItIsOf) {

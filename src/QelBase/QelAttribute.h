@@ -73,7 +73,9 @@ class QEL_EXPORT QelAttribute {
 
   bool notProvided_ = true;
   bool omitted_ = false;
-  unsigned char shape_ = 0;  // Whether walks over nested values open it; theirs to set.
+  // Whether the holder is an aggregate or a select, and so may nest; set by the walks over nested
+  // values, which decide elsewhere which of these holders they open.
+  unsigned char shape_ = 0;
 };
 
 /// Copies a holder as its own class, so that a deep copy keeps the class of a select or an

@@ -15,7 +15,8 @@
 namespace QEL_BASE {
 namespace {
 
-constexpr QelSelectClass kPlainSelect{&CopyAs<QelSelect>, {}, &typeid(QelSelect)};
+constexpr QelSelectClass kPlainSelect{
+    &CopyAs<QelSelect>, {}, &typeid(QelSelect), &MakeEmpty<QelSelect>};
 
 // The literal of a select, whose enumeration need not be known when it is set.
 class UntypedLiteral final : public QelEnumeration {
@@ -67,18 +68,19 @@ QelSelect::QelSelect(const QelSelectClass* selectClass) : class_(selectClass) {
 
 QelSelect::QelSelect(const QelSelect& other) : QelSelect() { *this = other; }
 
-// The old value goes last, because `other` may be this select or lie within its value.
 QelSelect& QelSelect::operator=(const QelSelect& other) {
-  std::unique_ptr<QelAttribute> value;
-  if (other.kind_ == Kind::Aggregation) value.reset(NestedValues::AwaitedValue(other));
-  if (!value) value = DeepCopy(other.value_.get());
+  Take(other, DeepCopy(other.value_.get()));
+  return *this;
+}
+
+// The old value goes last, because `other` may be this select or lie within its value.
+void QelSelect::Take(const QelSelect& other, std::unique_ptr<QelAttribute> value) {
   names_ = std::vector(other.names_);
   QelAttribute::operator=(other);
   kind_ = other.kind_;
   valueIsNewer_ = other.valueIsNewer_;
   naming_ = other.naming_;
   value_ = std::move(value);
-  return *this;
 }
 
 QelSelect::~QelSelect() = default;

@@ -12,6 +12,7 @@
 namespace QEL_BASE {
 
 class QelAbstractObjectAdmin;
+class QelSelect;
 
 /// What `QelSelect` has to know of a select class.
 struct QelSelectClass {
@@ -23,11 +24,21 @@ struct QelSelectClass {
   QelCopier copier;
   /// The enumerations among the member types, those of nested selects included.
   std::span<const Enumeration> enumerations;
-  /// Set by the base runtime and the generator only, for their own select classes: the class that,
-  /// exactly, the walks over nested values open without calling its code. Leave it null in a class
-  /// of your own, or its destructor, copier and `ToString` are passed over in a list.
+  /// These two are set by the base runtime and the generator only, for their own select classes:
+  /// the class that, exactly, the walks over nested values open without calling its code, and a
+  /// maker of an empty select of that class, into which the copy walk copies. Leave both null in a
+  /// class of your own. One that names itself as `ownClass` all the same, with no maker, gets
+  /// nothing from it: the walks leave it to its own destructor, copier and `ToString`, as any
+  /// other.
   const std::type_info* ownClass = nullptr;
+  std::unique_ptr<QelSelect> (*makeEmpty)() = nullptr;
 };
+
+/// What the base runtime and the generator give as `makeEmpty`.
+template <class Select>
+std::unique_ptr<QelSelect> MakeEmpty() {
+  return std::make_unique<Select>();
+}
 
 template <class Enumeration>
 int PositionIn(const std::string& literal) {
@@ -46,7 +57,9 @@ int PositionIn(const std::string& literal) {
 ///
 /// Copies are deep. A select class of your own keeps its destructor, copier and `ToString` wherever
 /// it stands, also when it holds an aggregate and stands in one; how deep such values nest is then
-/// bounded by the stack, since its own functions run.
+/// bounded by the stack, since its own functions run. Holders have no virtual copy: a copy of a
+/// class of yours derived from a generated select, or from this one through its default
+/// constructor, is of that base class, here as anywhere.
 class QEL_EXPORT QelSelect : public QelAttribute {
  public:
   QelSelect();
@@ -100,6 +113,9 @@ class QEL_EXPORT QelSelect : public QelAttribute {
 
  private:
   friend class NestedValues;
+
+  /// Takes the names, marks and kind of `other`, and `value` as the value.
+  void Take(const QelSelect& other, std::unique_ptr<QelAttribute> value);
 
   enum class Kind : unsigned char { None, Real, Integer, String, Link, Aggregation, Enumeration };
   enum class Naming : unsigned char { NotSeenYet, BeforeValue, AfterValue };

@@ -8,21 +8,10 @@
 #include <vector>
 
 namespace QEL_BASE {
-namespace {
-
-// The copy walk copies a select that it opens through the select's class, which is ours and so
-// assigns its base from the source and does nothing else. That assignment, the first on this thread
-// from the source, leaves the aggregate that the source holds empty for the walk to fill.
-struct AwaitedSelect {
-  const QelSelect* source = nullptr;  // The select being copied.
-  QelAggregation* to = nullptr;       // The aggregate of its copy, once the copy has it.
-};
-thread_local AwaitedSelect awaitedSelect;
-
-}  // namespace
 
 // What a walk opens in an element: an aggregate or a select of exactly the classes whose code it
-// stands in for. Any other holder, of a host's class, is left to its own functions.
+// stands in for. Those are `QelAggregation`, and the select classes that name themselves and give a
+// maker, as only ours do. Any other holder, of a host's class, is left to its own functions.
 struct NestedValues::Opening {
   explicit Opening(QelAttribute* element) {
     if (element == nullptr || element->shape_ == kSimple) return;
@@ -35,7 +24,7 @@ struct NestedValues::Opening {
     auto* candidate = static_cast<QelSelect*>(element);
     const QelSelectClass* selectClass = candidate->class_;
     if (selectClass != nullptr && selectClass->ownClass != nullptr &&
-        typeid(*candidate) == *selectClass->ownClass) {
+        selectClass->makeEmpty != nullptr && typeid(*candidate) == *selectClass->ownClass) {
       select = candidate;
     }
   }
@@ -69,8 +58,10 @@ void NestedValues::DestroyElements(QelAggregation& aggregate, std::size_t first)
     const Opening opening(element);
     QelAggregation* inner = opening.aggregate;
     if (opening.select != nullptr && opening.select->kind_ == QelSelect::Kind::Aggregation) {
-      // The select goes at once, and the aggregate that it held is emptied like any other.
+      // The select goes at once, holding nothing, and the aggregate that it held is emptied like
+      // any other.
       inner = static_cast<QelAggregation*>(opening.select->value_.release());
+      opening.select->kind_ = QelSelect::Kind::None;
       delete element;
       element = inner;
     }
@@ -115,33 +106,18 @@ std::unique_ptr<QelAttribute> NestedValues::CopyNesting(QelAttribute* element, P
     return DeepCopy(element);
   }
 
-  // Our own classes copy at once, and assign their base from the source. A copier of a host's
-  // that a record names ours anyway may do more: it gets its copy as it made it, and a walk that it
-  // starts leaves this one's state as it found it.
-  struct Awaiting {
-    explicit Awaiting(const QelSelect* source) : outer(awaitedSelect) { awaitedSelect = {source}; }
-    Awaiting(const Awaiting&) = delete;
-    Awaiting& operator=(const Awaiting&) = delete;
-    ~Awaiting() { awaitedSelect = outer; }
-    const AwaitedSelect outer;
-  };
-  const Awaiting awaiting(opening.select);
-  std::unique_ptr<QelAttribute> copy = opening.select->Clone();
-  QelAggregation* to = awaitedSelect.to;
-  const QelAttribute* made = copy.get();
-  if (to != nullptr && made != nullptr && typeid(*made) == typeid(*element) &&
-      static_cast<const QelSelect*>(made)->value_.get() == to && to->elements_.empty()) {
-    pending.emplace_back(static_cast<const QelAggregation*>(opening.select->value_.get()), to);
-  }
+  // An empty select of exactly the source's class, from the maker that only our classes give. It
+  // takes the source's names and marks, and an empty aggregate that waits for the walk to fill it.
+  // The class's copier is not called, so none of its code meets a value that is half made.
+  const QelSelect& source = *opening.select;
+  const auto* from = static_cast<const QelAggregation*>(source.value_.get());
+  auto value = std::make_unique<QelAggregation>();
+  static_cast<QelAttribute&>(*value) = *from;
+  QelAggregation* to = value.get();
+  std::unique_ptr<QelSelect> copy = source.class_->makeEmpty();
+  copy->Take(source, std::move(value));
+  pending.emplace_back(from, to);
   return copy;
-}
-
-QelAggregation* NestedValues::AwaitedValue(const QelSelect& from) {
-  if (awaitedSelect.source != &from || awaitedSelect.to != nullptr) return nullptr;
-  auto* value = new QelAggregation;
-  static_cast<QelAttribute&>(*value) = *from.value_;
-  awaitedSelect.to = value;
-  return value;
 }
 
 // Writes what it can at once, and keeps for each aggregate that it has opened the elements still to

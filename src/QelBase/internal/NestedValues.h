@@ -18,7 +18,8 @@ namespace QEL_BASE {
 /// at the first that may.
 class NestedValues {
  public:
-  /// Makes the holder one that the walks open. Its constructor calls this.
+  /// Marks the holder as an aggregate or a select, which may nest. Its constructor calls this.
+  /// Which of the holders so marked a walk opens, `Opening` decides by their class.
   static void Admit(QelAggregation& aggregate) noexcept { aggregate.shape_ = kAggregate; }
   static void Admit(QelSelect& select) noexcept { select.shape_ = kSelect; }
 
@@ -34,10 +35,6 @@ class NestedValues {
   /// Copies the elements of `from` from `first` on into `to`, which holds copies of those before
   /// `first` and room for all, and all that they hold.
   static void CopyElements(const QelAggregation& from, QelAggregation& to, std::size_t first);
-
-  /// For a select that copies the aggregate that `from` holds: null, or an aggregate with the marks
-  /// of that aggregate and no elements yet, for the copy walk that copies `from` to fill.
-  static QelAggregation* AwaitedValue(const QelSelect& from);
 
   /// The text of `aggregate`, which is present and whose text up to the element `first` is `text`.
   static std::string ToString(QelAggregation& aggregate, std::string text, std::size_t first);
