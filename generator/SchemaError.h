@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QelBase/internal/Escape.h>
+
 #include <stdexcept>
 #include <string>
 
@@ -12,11 +14,13 @@ struct Location {
   std::string ToString() const { return file + ':' + std::to_string(line); }
 };
 
-/// A fault in a schema file, worded like a compiler's: "file:line: error: reason".
+/// A fault in a schema file, worded like a compiler's: "file:line: error: reason". The text is
+/// whole and on one line, as the library writes what a caller gave, since the reason may quote the
+/// file.
 class SchemaError : public std::runtime_error {
  public:
   SchemaError(const Location& where, const std::string& reason)
-      : std::runtime_error(where.ToString() + ": error: " + reason) {}
+      : std::runtime_error(QEL_BASE::Escape(where.ToString() + ": error: " + reason)) {}
 };
 
 }  // namespace qelgen

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "Emitters.h"
@@ -20,8 +22,10 @@ Files Generate(const std::string& schema) {
   return Emit(Model(ReadDeclarations({{"entities/area/a.schema", schema}})));
 }
 
+using namespace std::string_view_literals;
+
 struct Fault {
-  const char* schema;
+  std::string_view schema;
   int line;
   const char* reason;
 };
@@ -30,7 +34,7 @@ void ExpectRejected(const std::string& prefix, const std::vector<Fault>& faults)
   const auto prefixLines = std::ranges::count(prefix, '\n');
   for (const Fault& fault : faults) {
     const std::string where = "entities/area/a.schema:" + std::to_string(prefixLines + fault.line);
-    EXPECT_THAT([&] { Generate(prefix + fault.schema); },
+    EXPECT_THAT([&] { Generate(prefix + std::string(fault.schema)); },
                 testing::ThrowsMessage<SchemaError>(testing::AllOf(
                     testing::StartsWith(where + ": error: "), testing::HasSubstr(fault.reason))))
         << fault.schema;
@@ -48,7 +52,8 @@ TEST(Generator, RejectsBadSyntax) {
                   {"entity A 11\n  Name string", 2, "'Name' is not a name in lower case"},
                   {"entity A 11\n  name", 2, "expected 'name type'"},
                   {"entity A 11\n  inverse users of B", 2, "of ENTITY.attribute"},
-                  {"enumeration E", 1, "empty"}});
+                  {"enumeration E", 1, "empty"},
+                  {"entity AU\0DIT 11"sv, 1, "'AU\\X\\00DIT' is not a name in upper case"}});
 }
 
 TEST(Generator, RejectsBadTypes) {

@@ -13,8 +13,9 @@ namespace QEL_BASE {
 /// walks of the base runtime that take no stack per level. Those walks open only this class, the
 /// base runtime's own `QelSelect` and the generated select classes. Any other holder, a class of
 /// your own or one derived from ours, is destroyed, copied and printed in a list as alone, through
-/// its own destructor, copier and `ToString`; since those run, nesting through it is bounded by the
-/// stack. A copy of a class derived from this one is a plain `QelAggregation`, here as anywhere.
+/// its own destructor and `ToString`, and its copier where its class names one; since those run,
+/// nesting through it is bounded by the stack. A copy of a class derived from this one is a plain
+/// `QelAggregation`, here as anywhere.
 ///
 /// To tell an empty aggregate from one that is not provided, call `SetNotProvided(false)` on it.
 class QEL_EXPORT QelAggregation : public QelAttribute {

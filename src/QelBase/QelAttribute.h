@@ -15,6 +15,10 @@ class QelAttributeVisitor;
 /// "omitted"; while either is set, the holder has no value. A setter throws
 /// std::invalid_argument for a value that the holder cannot take, and changes nothing. A getter
 /// throws std::logic_error if there is no value of its kind.
+///
+/// Holders have no virtual copy. A copy of a host's holder whose class derives from one of ours is
+/// of our class: its own destructor and `ToString` run wherever it stands, and its copier only
+/// where its class names one, as a select's `QelSelectClass` does.
 class QEL_EXPORT QelAttribute {
  public:
   virtual ~QelAttribute();
@@ -31,8 +35,9 @@ class QEL_EXPORT QelAttribute {
   virtual void SetQelString(std::string value);
   virtual void SetQelLink(int entityNumber);
   /// Appends an element that was made with `new`. The holder owns it from the call on, and deletes
-  /// it if the call fails; but it refuses, and leaves alone, itself and the value that a select
-  /// holds. Nothing else that the holder owns already is looked for: hand each element over once.
+  /// it if the call fails. It refuses, and leaves alone, itself, and a select refuses the value
+  /// that it holds. Nothing else is looked for: hand each element over once, never a value that
+  /// another holder owns, and never one that contains this holder, which would make a cycle.
   virtual void AddValue(QelAttribute* value);
   /// Takes the literal in upper case and without dots.
   virtual void SetQelEnumeration(const std::string& literal);

@@ -9,7 +9,9 @@
 
 namespace QEL_BASE {
 
-/// The base of the enumeration classes: holds one literal of the map that the class passes in.
+/// The base of the enumeration classes: holds one literal of the map that the class passes in. A
+/// copy of a class of yours derived from a generated enumeration is of that enumeration, here as
+/// anywhere.
 class QEL_EXPORT QelEnumeration : public QelAttribute {
  public:
   /// From the text of each literal to its position, counted from 0.

@@ -30,6 +30,8 @@ class QEL_EXPORT QelAbstractObjectAdmin {
 /// several threads, but not while one of them changes anything.
 class QEL_EXPORT QelObjectAdmin : public QelAbstractObjectAdmin {
  public:
+  /// Takes a number that no live admin has. Throws std::length_error once every admin number is
+  /// taken.
   QelObjectAdmin();
   QelObjectAdmin(const QelObjectAdmin&) = delete;
   QelObjectAdmin& operator=(const QelObjectAdmin&) = delete;

@@ -1,4 +1,6 @@
-// The holders of the simple types, and of references to entity instances.
+// The holders of the simple types, and of references to entity instances. A copy of a class
+// derived from one of these is of the one it derives from, here as anywhere: its own destructor and
+// `ToString` run, its copy constructor does not.
 #pragma once
 
 #include <QelBase/QelAttribute.h>
@@ -16,7 +18,8 @@ class QEL_EXPORT QelString : public QelAttribute {
   ~QelString() override;
 
   void SetQelString(std::string value) override;
-  /// Escapes apostrophes, backslashes and control characters. UTF-8 passes unchanged.
+  /// Escapes apostrophes, backslashes and the ASCII control characters. Every other byte, UTF-8
+  /// among them, stays as it is.
   std::string ToString() override;
   void Accept(QelAttributeVisitor* visitor) override;
 
