@@ -36,7 +36,10 @@ namespace {
 ${enumerationTable}
 
 constexpr QEL_BASE::QelSelectClass `${name}_class = {
-    &QEL_BASE::CopyAs<${name}>, `${enumerations}, `&typeid(${name}), `&QEL_BASE::MakeEmpty<${name}>};
+    &QEL_BASE::CopyAs<${name}>,
+    ${enumerations},
+    &typeid(${name}),
+    &QEL_BASE::MakeEmpty<${name}>};
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 // A host's own records, utility and classes with the log, on the base runtime. Each test registers
-// the records that it needs, so that in a process of its own their first lookups meet as at load.
+// the records that it needs, and finds them again where the process has run it before.
 #include <QelKOVIX/QelKOVIX.h>
 
 #include <barrier>

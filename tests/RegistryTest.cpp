@@ -1,5 +1,5 @@
 // The registry, with the schema's records and a host's. Each test registers the records that it
-// needs, so that in a process of its own their first lookups meet as at load.
+// needs, and finds them again where the process has run it before.
 #include <QelKOVIX/QelKOVIX.h>
 
 #include <atomic>
@@ -19,19 +19,20 @@ namespace host {
 
 using QEL_BASE::QelEntity;
 
-// Holds the constructor that passes it once it is armed, until it is opened. Whoever waits for
-// that constructor is also let on when the lookup that might have run it is over without it.
+// Holds every constructor that passes it while it is shut, until it is opened, and says when it
+// holds the first.
 struct Gate {
   void Pass() {
-    if (!armed.exchange(false)) return;
-    Reached();
+    if (!shut) return;
+    if (!reached.exchange(true)) held.count_down();
     opened.wait();
   }
-  void Reached() {
-    if (!reached.exchange(true)) held.count_down();
+  void Open() {
+    shut = false;
+    opened.count_down();
   }
 
-  std::atomic<bool> armed = false;
+  std::atomic<bool> shut = false;
   std::atomic<bool> reached = false;
   std::latch held{1};
   std::latch opened{1};
@@ -48,7 +49,7 @@ struct Held : virtual QelEntity {
   static inline Gate gate;
 };
 
-// One class of two records, of which the first is held.
+// One class of two records, of which the first is held while the gate is shut.
 struct Shared : virtual QelEntity {
   static QelEntity* NewHeld() {
     gate.Pass();
@@ -198,29 +199,15 @@ TEST(Registry, AConstructorMayRegisterAndCreate) {
   EXPECT_EQ(host::Registering().GetQelClassName(), "REGISTERING");
 }
 
-// The answers to a lookup that may hold a constructor at `gate`, and to one on another thread
-// while it does.
-template <class Entity>
-std::pair<std::string, std::string> AskWhileHeld(host::Gate& gate, const QelEntity& prototype) {
-  gate.armed = true;
-  auto first = std::async(std::launch::async, [&] {
-    std::string answer = NameOf(*CopyOf<Entity>(prototype));
-    gate.Reached();
-    return answer;
-  });
-  gate.held.wait();
-  std::string second = NameOf(*CopyOf<Entity>(prototype));
-  gate.opened.count_down();
-  return {first.get(), second};
-}
-
-// Every case asks for a class whose instance is in a state that the registry must not depend on.
-void ALookupMeetsAConstructorHeldOnAnotherThread() {
+// Each case asks for a class whose instance is in a state that the registry must not depend on.
+void ALookupAnswersWhileAConstructorIsHeld() {
   Register("HELD", &host::Held::New);
   const host::Held prototype;
-  const auto [first, second] = AskWhileHeld<host::Held>(host::Held::gate, prototype);
-  EXPECT_EQ(first, "HELD");
-  EXPECT_EQ(second, "HELD");
+  host::Held::gate.shut = true;
+  std::jthread making([] { const host::Held held; });
+  host::Held::gate.held.wait();
+  EXPECT_EQ(NameOf(*CopyOf<host::Held>(prototype)), "HELD");
+  host::Held::gate.Open();
 }
 
 void AConstructorTakesAMutexThatTheAskerHolds() {
@@ -230,17 +217,26 @@ void AConstructorTakesAMutexThatTheAskerHolds() {
   EXPECT_EQ(NameOf(*CopyOf<host::Tracked>(prototype)), "TRACKED");
 }
 
-void OfTwoRecordsOfOneClassTheFirstAnswers() {
-  Register("SHARED_FIRST", &host::Shared::NewHeld);
+// The first record's factory is held while the second registers: the second is found, before and
+// after the first finishes, on every thread.
+void OfTwoRecordsOfOneClassTheFirstToFinishAnswers() {
+  host::Shared::gate.shut = true;
+  std::jthread registering([] { Register("SHARED_FIRST", &host::Shared::NewHeld); });
+  host::Shared::gate.held.wait();
   Register("SHARED_SECOND", &host::Shared::New);
   const host::Shared prototype;
-  const auto [first, second] = AskWhileHeld<host::Shared>(host::Shared::gate, prototype);
-  EXPECT_EQ(first, "SHARED_FIRST");
-  EXPECT_EQ(second, "SHARED_FIRST");
+  EXPECT_EQ(NameOf(prototype), "SHARED_SECOND");
+  host::Shared::gate.Open();
+  registering.join();
+  EXPECT_NE(QelRuntimeRegistry::GetInstance()->GetEntityRuntimeType("SHARED_FIRST", "HOST"),
+            nullptr);
+  EXPECT_EQ(NameOf(prototype), "SHARED_SECOND");
+  EXPECT_EQ(std::async(std::launch::async, [&] { return NameOf(prototype); }).get(),
+            "SHARED_SECOND");
 }
 
-// Each constructor waits for a lookup on another thread: without an answer at once, the first
-// creation would take a while for every record.
+// Each constructor waits for a lookup of its own class on another thread, at registration as at
+// creation, and neither may wait for the other.
 template <int... kIds>
 void RegisterAskingRecords(std::integer_sequence<int, kIds...> /*ids*/) {
   (Register("ASKING_" + std::to_string(kIds), &host::Asking<kIds>::New), ...);
@@ -283,12 +279,12 @@ class HostRegistry : public testing::TestWithParam<HostCase> {};
 TEST_P(HostRegistry, AnswersAtOnceAndRight) { RunWithin(GetParam().run); }
 
 INSTANTIATE_TEST_SUITE_P(Items, HostRegistry,
-                         testing::Values(HostCase{"ALookupMeetsAConstructorHeldOnAnotherThread",
-                                                  ALookupMeetsAConstructorHeldOnAnotherThread},
+                         testing::Values(HostCase{"ALookupAnswersWhileAConstructorIsHeld",
+                                                  ALookupAnswersWhileAConstructorIsHeld},
                                          HostCase{"AConstructorTakesAMutexThatTheAskerHolds",
                                                   AConstructorTakesAMutexThatTheAskerHolds},
-                                         HostCase{"OfTwoRecordsOfOneClassTheFirstAnswers",
-                                                  OfTwoRecordsOfOneClassTheFirstAnswers},
+                                         HostCase{"OfTwoRecordsOfOneClassTheFirstToFinishAnswers",
+                                                  OfTwoRecordsOfOneClassTheFirstToFinishAnswers},
                                          HostCase{"ConstructorsAskOnOtherThreads",
                                                   ConstructorsAskOnOtherThreads},
                                          HostCase{"AFactoryThatThrowsIsRefusedAtOnce",

@@ -210,14 +210,18 @@ TEST(Select, ADeepCopyKeepsTheClassesOfSelectsAndEnumerations) {
   auto* knots = new KNOT_TYPE;
   source->AddValue(knots);
   knots->SetQelEnumeration("UNSPECIFIED");
+  auto* measures = new MEASURE_VALUE;  // Holds a list, and so is copied by the walk.
+  source->AddValue(measures);
+  measures->AddValue(new QelLink(1));
 
   QelSelect first(*source);
   source.reset();
   QelSelect copy(first);  // A copy of a copy still knows the classes.
-  EXPECT_EQ(copy.ToString(), "(MARKER_TYPE(.PLUS.),.UNSPECIFIED.)");
+  EXPECT_EQ(copy.ToString(), "(MARKER_TYPE(.PLUS.),.UNSPECIFIED.,(#1))");
   EXPECT_EQ(dynamic_cast<KNOT_TYPE&>(*copy.GetQelAggregation()->at(1)).GetQelEnumeration(), 3);
   auto& element = dynamic_cast<MARKER_SELECT&>(*copy.GetQelAggregation()->at(0));
   EXPECT_TRUE(element.IsMARKER_TYPE());
+  EXPECT_NE(dynamic_cast<MEASURE_VALUE*>(copy.GetQelAggregation()->at(2)), nullptr);
 
   copy = std::as_const(copy);
   copy = dynamic_cast<QelSelect&>(*copy.GetQelAggregation()->at(0));
