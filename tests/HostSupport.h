@@ -13,14 +13,19 @@
 
 namespace QEL_BASE {
 
-/// Registers a host's record of the schema "HOST". Records stay for the life of the process, so a
-/// second run of a test finds its own and leaves it.
+/// A host's record of the schema "HOST", with no attributes.
+inline QelEntityRuntimeType* NewRecord(const std::string& name,
+                                       QelEntityRuntimeType::Factory factory) {
+  return new QelEntityRuntimeType(name, "HOST", factory, 0, 0, 0, false, nullptr, nullptr, nullptr,
+                                  0);
+}
+
+/// Registers such a record. Records stay for the life of the process, so a second run of a test
+/// finds its own and leaves it.
 inline void Register(const std::string& name, QelEntityRuntimeType::Factory factory) {
   QelRuntimeRegistry& registry = *QelRuntimeRegistry::GetInstance();
   if (registry.GetEntityRuntimeType(name, "HOST") != nullptr) return;
-  registry.RegisterEntityRuntimeType(
-      new QelEntityRuntimeType(name, "HOST", factory, 0, 0, 0, false, nullptr, nullptr, nullptr, 0),
-      "");
+  registry.RegisterEntityRuntimeType(NewRecord(name, factory), "");
 }
 
 /// Fails rather than hangs. A thread that hangs is left behind, with references into the caller's

@@ -152,12 +152,6 @@ TEST(Factory, AddDropsOnlyAnEmptyStartTextAndLeavesTheOldList) {
   EXPECT_THAT(*second, ElementsAre("b"));
 }
 
-QelEntityRuntimeType* NewRecord(const std::string& name, QelEntityRuntimeType::Factory factory,
-                                int number = 0) {
-  return new QelEntityRuntimeType(name, "HOST", factory, 0, 0, 0, false, nullptr, nullptr, nullptr,
-                                  number);
-}
-
 TEST(Registry, KnowsATypeByBothNamesAndOnlyOnce) {
   QelRuntimeRegistry& registry = *QelRuntimeRegistry::GetInstance();
   const host::Widget early;
@@ -165,7 +159,7 @@ TEST(Registry, KnowsATypeByBothNamesAndOnlyOnce) {
               FailsWith("no runtime type is registered for the class host::Widget"));
 
   const std::size_t before = registry.GetEntityRuntimeTypes().size();
-  QelEntityRuntimeType* record = NewRecord("WIDGET", &host::Widget::New, 1);
+  QelEntityRuntimeType* record = NewRecord("WIDGET", &host::Widget::New);
   registry.RegisterEntityRuntimeType(record, "");
   EXPECT_THAT(
       [&] { registry.RegisterEntityRuntimeType(NewRecord("WIDGET", &host::Counted::New), ""); },
