@@ -73,11 +73,14 @@ void Accept(benchmark::State& state) {
 BENCHMARK(Accept);
 
 // A copy finds its record by its class.
-void LookUpByClass(benchmark::State& state) {
+QelEntityPtr CopyOfAPoint() {
   QelObjectAdmin admin;
-  const QelEntityPtr copy(
-      new STEP_KOVIX::CARTESIAN_POINT(dynamic_cast<STEP_KOVIX::CARTESIAN_POINT&>(
-          *admin.CreateEntity("CARTESIAN_POINT", kSchema, 1))));
+  return QelEntityPtr(new STEP_KOVIX::CARTESIAN_POINT(dynamic_cast<STEP_KOVIX::CARTESIAN_POINT&>(
+      *admin.CreateEntity("CARTESIAN_POINT", kSchema, 1))));
+}
+
+void LookUpByClass(benchmark::State& state) {
+  const QelEntityPtr copy = CopyOfAPoint();
   QelEntity* entity = copy.get();
   benchmark::DoNotOptimize(entity);
   for ([[maybe_unused]] auto iteration : state)
@@ -93,6 +96,55 @@ void CopyAndLookUp(benchmark::State& state) {
   });
 }
 BENCHMARK(CopyAndLookUp);
+
+// Each thread works on its own copy or admin, after a round that warms its memory. Google Benchmark
+// shows the time of a call on all threads together; Targets.cpp takes each thread's own.
+template <int kCalls>
+void OnThreads(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Threads(1)->Threads(2)->Threads(8)->Iterations(kCalls)->UseRealTime();
+}
+
+void LookUpByNamesOnThreads(benchmark::State& state) {
+  const std::string type = "CARTESIAN_POINT";
+  const std::string schema = kSchema;
+  const QelRuntimeRegistry* registry = QelRuntimeRegistry::GetInstance();
+  for (benchmark::IterationCount call = 0; call < state.max_iterations; ++call) {
+    benchmark::DoNotOptimize(registry->GetEntityRuntimeType(type, schema));
+  }
+  for ([[maybe_unused]] auto iteration : state) {
+    benchmark::DoNotOptimize(registry->GetEntityRuntimeType(type, schema));
+  }
+}
+BENCHMARK(LookUpByNamesOnThreads)->Apply(OnThreads<1'000'000>);
+
+void LookUpByClassOnThreads(benchmark::State& state) {
+  const QelEntityPtr copy = CopyOfAPoint();
+  QelEntity* entity = copy.get();
+  benchmark::DoNotOptimize(entity);
+  for (benchmark::IterationCount call = 0; call < state.max_iterations; ++call) {
+    benchmark::DoNotOptimize(&entity->GetQelClassName());
+  }
+  for ([[maybe_unused]] auto iteration : state) {
+    benchmark::DoNotOptimize(&entity->GetQelClassName());
+  }
+}
+BENCHMARK(LookUpByClassOnThreads)->Apply(OnThreads<1'000'000>);
+
+void CreateByNameOnThreads(benchmark::State& state) {
+  const std::string type = "CARTESIAN_POINT";
+  {  // Warms the memory that the timed admin then takes again.
+    QelObjectAdmin warming;
+    for (int number = 1; number <= state.max_iterations; ++number) {
+      warming.CreateEntity(type, kSchema, number);
+    }
+  }
+  QelObjectAdmin admin;
+  int number = 0;
+  for ([[maybe_unused]] auto iteration : state) {
+    benchmark::DoNotOptimize(admin.CreateEntity(type, kSchema, ++number));
+  }
+}
+BENCHMARK(CreateByNameOnThreads)->Apply(OnThreads<200'000>);
 
 using Clock = std::chrono::steady_clock;
 

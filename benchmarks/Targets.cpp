@@ -16,7 +16,7 @@ struct Target {
   double limit;
 };
 
-constexpr std::array<Target, 8> kTargets = {{
+constexpr std::array<Target, 11> kTargets = {{
     {"GetMember / bare virtual call", "GetMemberByIndex", "BareVirtualCall", 1.2},
     {"Accept / bare cast and call", "Accept", "BareCastAndCall", 1.2},
     {"resolving a link / bare cast and call", "PerItem/Resolve/1000000", "BareCastAndCall", 6},
@@ -27,6 +27,13 @@ constexpr std::array<Target, 8> kTargets = {{
     // The time is not to grow; a tenth is allowed for noise.
     {"creating, a million / 100,000", "PerItem/Create/1000000", "PerItem/Create/100000", 1.1},
     {"start-up / with a default link", "Start/OurLink", "Start/DefaultLink", 0.85},
+    // A thread's own cost, on 8 threads at once against on one.
+    {"lookup by names, 8 threads / 1", "LookUpByNamesOnThreads/threads:8",
+     "LookUpByNamesOnThreads/threads:1", 1.5},
+    {"lookup by class, 8 threads / 1", "LookUpByClassOnThreads/threads:8",
+     "LookUpByClassOnThreads/threads:1", 1.5},
+    {"creating by name, 8 threads / 2", "CreateByNameOnThreads/threads:8",
+     "CreateByNameOnThreads/threads:2", 1.3},
 }};
 
 class TargetReporter : public benchmark::ConsoleReporter {
@@ -39,7 +46,9 @@ class TargetReporter : public benchmark::ConsoleReporter {
       ConsoleReporter::ReportRuns({run});
       std::string name = run.run_name.function_name;
       if (!run.run_name.args.empty()) name += '/' + run.run_name.args;
-      figures_[name] = run.GetAdjustedRealTime();
+      if (!run.run_name.threads.empty()) name += '/' + run.run_name.threads;
+      // Google Benchmark divides the time by the threads, to give the time of all together.
+      figures_[name] = run.GetAdjustedRealTime() * static_cast<double>(run.threads);
       if (run.counters.contains("bytes")) figures_[name + "/bytes"] = run.counters.at("bytes");
     }
   }

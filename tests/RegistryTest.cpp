@@ -1,5 +1,6 @@
 // The registry, with the schema's records and a host's. Each test registers the records that it
-// needs, and finds them again where the process has run it before.
+// needs. Records stay for the life of the process, and several tests look at classes that none
+// registered before, so the tests run once in a process.
 #include <QelKOVIX/QelKOVIX.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "HostSupport.h"
+#include "ManyClasses.h"
 
 namespace host {
 
@@ -120,6 +122,43 @@ struct Registering : virtual QelEntity {
   Registering(const Registering& other) = default;
   static QelEntity* New() { return new Registering; }
   std::string inner;
+};
+
+// Two calls register one record at once. The first call's factory is held until the case opens it,
+// and then throws; the second call's does as the case says.
+struct Contest {
+  enum class Second { Makes, IsHeldThenMakes, Throws };
+  Second second = Second::Makes;
+  std::atomic<int> calls = 0;
+  Gate firstGate;
+  Gate secondGate;
+};
+
+struct Contested : virtual QelEntity {
+  static QelEntity* New() {
+    Contest& contest = *current;
+    if (contest.calls++ == 0) {
+      contest.firstGate.Pass();
+      throw std::runtime_error("held, then failed");
+    }
+    if (contest.second == Contest::Second::Throws) throw std::runtime_error("failed at once");
+    if (contest.second == Contest::Second::IsHeldThenMakes) contest.secondGate.Pass();
+    return new Contested;
+  }
+  static inline std::atomic<Contest*> current = nullptr;
+};
+
+// A host's record, which counts how often it is destroyed.
+struct CountedRecord : QEL_BASE::QelEntityRuntimeType {
+  CountedRecord(const std::string& name, Factory factory, std::atomic<int>* destroyed)
+      : QelEntityRuntimeType(name, "HOST", factory, 0, 0, 0, false, nullptr, nullptr, nullptr, 0),
+        destroyed_(destroyed) {}
+  CountedRecord(const CountedRecord&) = delete;
+  CountedRecord& operator=(const CountedRecord&) = delete;
+  ~CountedRecord() override { ++*destroyed_; }
+
+ private:
+  std::atomic<int>* destroyed_;
 };
 
 struct Gadget : STEP_KOVIX::CARTESIAN_POINT {
@@ -286,6 +325,182 @@ INSTANTIATE_TEST_SUITE_P(Items, HostRegistry,
                                          HostCase{"MemoryThatRunsOutInAFactoryIsRefusedAtOnce",
                                                   MemoryThatRunsOutInAFactoryIsRefusedAtOnce}),
                          NameOfCase);
+
+// What a registration gives back: "registered", or the message of what it threw.
+std::string Outcome(QelEntityRuntimeType* record) {
+  try {
+    QelRuntimeRegistry::GetInstance()->RegisterEntityRuntimeType(record, "");
+    return "registered";
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+}
+
+struct ContestCase {
+  enum class Rival { None, TakesTheNamesFirst, TakesTheNamesWhileTheSecondIsHeld };
+  enum class Found { TheRecord, TheRival, Nothing };
+
+  const char* name;
+  host::Contest::Second second;
+  Rival rival;
+  const char* secondGets;
+  Found found;
+  int destroyed;
+};
+
+void PrintTo(const ContestCase& item, std::ostream* out) { *out << item.name; }
+
+// The second call of each case begins while the first call's factory is held. A rival is another
+// record of the same names, registered by a third call.
+class TwoThreadsRegisterOneRecord : public testing::TestWithParam<ContestCase> {};
+
+TEST_P(TwoThreadsRegisterOneRecord, FreeItOnlyWhenNoneRegistersIt) {
+  using Second = host::Contest::Second;
+  using Rival = ContestCase::Rival;
+  const ContestCase& item = GetParam();
+  QelRuntimeRegistry& registry = *QelRuntimeRegistry::GetInstance();
+  const std::string name = std::string("CONTESTED_") + item.name;
+  host::Contest contest;
+  contest.second = item.second;
+  contest.firstGate.shut = true;
+  contest.secondGate.shut = true;
+  host::Contested::current = &contest;
+  // A record that is registered is never destroyed, and does not outlive the count.
+  std::atomic<int> destroyed = 0;
+  auto* const record = new host::CountedRecord(name, &host::Contested::New, &destroyed);
+  QelEntityRuntimeType* rival = nullptr;
+  const auto registerRival = [&] {
+    rival = NewRecord(name, &host::Widget::New);
+    registry.RegisterEntityRuntimeType(rival, "");
+  };
+
+  RunWithin([&] {
+    std::future<std::string> first = std::async(std::launch::async, Outcome, record);
+    contest.firstGate.held.wait();
+    if (item.rival == Rival::TakesTheNamesFirst) registerRival();
+    std::future<std::string> second = std::async(std::launch::async, Outcome, record);
+    if (item.second == Second::IsHeldThenMakes) {
+      contest.secondGate.held.wait();
+    } else {
+      second.wait();
+    }
+    if (item.rival == Rival::TakesTheNamesWhileTheSecondIsHeld) registerRival();
+    EXPECT_EQ(destroyed, 0);
+    contest.firstGate.Open();
+    EXPECT_EQ(first.get(), "held, then failed");
+    if (item.second == Second::IsHeldThenMakes) {
+      EXPECT_EQ(destroyed, 0);
+    }
+    contest.secondGate.Open();
+    EXPECT_THAT(second.get(), testing::HasSubstr(item.secondGets));
+  });
+  host::Contested::current = nullptr;
+
+  EXPECT_EQ(destroyed, item.destroyed);
+  const QelEntityRuntimeType* found = registry.GetEntityRuntimeType(name, "HOST");
+  switch (item.found) {
+    case ContestCase::Found::TheRecord:
+      EXPECT_EQ(found, record);
+      break;
+    case ContestCase::Found::TheRival:
+      EXPECT_EQ(found, rival);
+      break;
+    case ContestCase::Found::Nothing:
+      EXPECT_EQ(found, nullptr);
+      break;
+  }
+}
+
+using Second = host::Contest::Second;
+using Rival = ContestCase::Rival;
+using Found = ContestCase::Found;
+INSTANTIATE_TEST_SUITE_P(
+    Items, TwoThreadsRegisterOneRecord,
+    testing::Values(ContestCase{"FinishesWhileTheFirstIsHeld", Second::Makes, Rival::None,
+                                "registered", Found::TheRecord, 0},
+                    ContestCase{"IsInItsFactoryWhenTheFirstFails", Second::IsHeldThenMakes,
+                                Rival::None, "registered", Found::TheRecord, 0},
+                    ContestCase{"FailsWhileTheFirstIsHeld", Second::Throws, Rival::None,
+                                "failed at once", Found::Nothing, 1},
+                    ContestCase{"IsRefusedAtOnce", Second::Makes, Rival::TakesTheNamesFirst,
+                                "is already registered", Found::TheRival, 1},
+                    ContestCase{"IsRefusedAfterItsFactory", Second::IsHeldThenMakes,
+                                Rival::TakesTheNamesWhileTheSecondIsHeld, "is already registered",
+                                Found::TheRival, 1}),
+    [](const testing::TestParamInfo<ContestCase>& item) { return item.param.name; });
+
+// Eight threads look up every record, by names and by class, while another registers 4,000 records
+// of a thousand classes, which grows both tables. A lookup finds every record whose registration
+// had finished when it began, and each record that it finds is whole.
+TEST(RegistryThreads, LookUpWhileTheTablesGrow) {
+  constexpr int kReaders = 8;
+  constexpr int kRecords = 4000;
+  const std::vector<std::string> kMembers = {"a", "b"};
+  QelRuntimeRegistry& registry = *QelRuntimeRegistry::GetInstance();
+  std::vector<std::string> names;
+  names.reserve(kRecords);
+  for (int index = 0; index < kRecords; ++index)
+    names.push_back("GROWING_" + std::to_string(index));
+  // Record i is of class i % kManyClasses, so record c is the first of class c.
+  std::vector<QelEntityPtr> instances;
+  instances.reserve(host::kManyClasses);
+  for (const QelEntityRuntimeType::Factory factory : host::kManyFactories) {
+    instances.emplace_back(factory());
+  }
+  const auto isWhole = [&](const QelEntityRuntimeType& record, int index) {
+    return record.GetQelClassName() == names[index] && record.GetSchemaName() == "HOST" &&
+           record.GetTypeNumberOfEntity() == index && record.GetMemberNames() == kMembers;
+  };
+  std::atomic<int> finished = 0;
+  std::atomic<bool> done = false;
+  // One lookup: it counts a fault if it misses what had finished, or finds what is not whole.
+  const auto check = [&](int index, auto lookUp) {
+    const int before = finished.load(std::memory_order_acquire);
+    const QelEntityRuntimeType* record = lookUp();
+    const bool isWrong = record == nullptr ? index < before : !isWhole(*record, index);
+    return isWrong ? 1 : 0;
+  };
+  std::vector<int> faults(kReaders, 0);
+  std::vector<int> rounds(kReaders, 0);
+
+  RunWithin([&] {
+    std::latch start(kReaders + 1);
+    std::vector<std::jthread> threads;
+    threads.reserve(kReaders + 1);
+    for (int reader = 0; reader < kReaders; ++reader) {
+      threads.emplace_back([&, reader] {
+        start.arrive_and_wait();
+        int wrong = 0;
+        for (bool last = false; !last; ++rounds[reader]) {
+          last = done.load(std::memory_order_acquire);
+          for (int index = 0; index < kRecords; ++index) {
+            wrong +=
+                check(index, [&] { return registry.GetEntityRuntimeType(names[index], "HOST"); });
+          }
+          for (int index = 0; index < host::kManyClasses; ++index) {
+            wrong += check(index, [&] { return instances[index]->FindRuntimeType(); });
+          }
+        }
+        faults[reader] = wrong;
+      });
+    }
+    threads.emplace_back([&] {
+      start.arrive_and_wait();
+      for (int index = 0; index < kRecords; ++index) {
+        registry.RegisterEntityRuntimeType(
+            new QelEntityRuntimeType(
+                names[index], "HOST", host::kManyFactories[index % host::kManyClasses], 0, 0, 0,
+                false, nullptr, nullptr, new std::vector<std::string>(kMembers), index),
+            "");
+        finished.store(index + 1, std::memory_order_release);
+      }
+      done.store(true, std::memory_order_release);
+    });
+  });
+  for (int reader = 0; reader < kReaders; ++reader) {
+    EXPECT_EQ(faults[reader], 0) << "reader " << reader << ", in " << rounds[reader] << " rounds";
+  }
+}
 
 // Every thread copies and queries the same instances at once, while another registers records.
 TEST(RegistryThreads, CopyAndQueryAtOnce) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace QEL_BASE {
@@ -62,7 +63,7 @@ class QEL_EXPORT QelEntityRuntimeType : public QelRuntimeType {
   void DetachInstanceList(unsigned int adminId);
 
  private:
-  friend class QelRuntimeRegistry;  // Learns the class of the factory's instances.
+  friend class QelRuntimeRegistry;  // Calls the factory, and keeps the two fields below.
 
   Factory factory_;
   int nofExplicitMembers_;
@@ -73,6 +74,11 @@ class QEL_EXPORT QelEntityRuntimeType : public QelRuntimeType {
   std::vector<std::string> subClasses_;
   std::vector<std::string> memberNames_;
   int typeNumberOfEntity_;
+
+  // The registry's, under its lock: how many calls are registering the record now, and the class of
+  // its instances, which is set before the record is registered and never changes after.
+  int registrations_ = 0;
+  const std::type_info* entityClass_ = nullptr;
 
   mutable std::mutex instanceListsMutex_;
   std::map<unsigned int, const std::vector<QelEntity*>*> instanceLists_;

@@ -1,13 +1,11 @@
 #include <QelBase/QelRuntimeRegistry.h>
 #include <QelBase/internal/Escape.h>
+#include <QelBase/internal/GrowOnlyTable.h>
 #include <QelBase/internal/ReserveOneMore.h>
 #include <QelBase/internal/TypeKey.h>
 
 #include <mutex>
 #include <stdexcept>
-#include <tuple>
-#include <typeindex>
-#include <unordered_map>
 #include <utility>
 
 namespace QEL_BASE {
@@ -18,23 +16,88 @@ namespace {
                               "::" + Escape(record.GetQelClassName()) + " is already registered");
 }
 
-// Not noexcept, so that the map keeps each hash: a lookup then hashes a class name once, and
-// compares names only on a match.
-struct ClassHash {
-  std::size_t operator()(std::type_index entityClass) const { return entityClass.hash_code(); }
-};
-
 }  // namespace
 
 struct QelRuntimeRegistry::State {
-  // Few classes share a bucket, so that a lookup by class is as quick for every class.
-  State() { byClass.max_load_factor(0.25F); }
+  struct ByNames {
+    static std::size_t Hash(const TypeKey& key) { return TypeKey::Hash()(key); }
+    static std::size_t Hash(const QelEntityRuntimeType& record) {
+      return Hash(TypeKey::Of(record));
+    }
+    static bool Matches(const QelEntityRuntimeType& record, const TypeKey& key) {
+      return TypeKey::Of(record) == key;
+    }
+  };
+  struct ByClass {
+    static std::size_t Hash(const std::type_info& entityClass) { return entityClass.hash_code(); }
+    static std::size_t Hash(const QelEntityRuntimeType& record) {
+      return Hash(*record.entityClass_);
+    }
+    static bool Matches(const QelEntityRuntimeType& record, const std::type_info& entityClass) {
+      return *record.entityClass_ == entityClass;
+    }
+  };
 
-  mutable std::mutex mutex;
+  bool IsRegistered(const QelEntityRuntimeType& record) const {
+    return byNames.Find(TypeKey::Of(record)) == &record;
+  }
+
+  // Under the lock, for a record whose names are free. All that can fail comes first.
+  void Add(QelEntityRuntimeType& record, const std::type_info* entityClass) {
+    ReserveOneMore(records);
+    byNames.ReserveOneMore();
+    const bool isFirstOfClass = entityClass != nullptr && byClass.Find(*entityClass) == nullptr;
+    if (isFirstOfClass) byClass.ReserveOneMore();
+    record.entityClass_ = entityClass;
+    records.emplace_back(&record);
+    byNames.Insert(&record);
+    if (isFirstOfClass) byClass.Insert(&record);
+  }
+
+  // Registrations take it; lookups do not.
+  std::mutex mutex;
   std::vector<std::unique_ptr<QelEntityRuntimeType>> records;
-  TypeMap<QelEntityRuntimeType*> byName;
+  GrowOnlyTable<QelEntityRuntimeType, ByNames> byNames;
   // The first record of each class whose registration finished.
-  std::unordered_map<std::type_index, const QelEntityRuntimeType*, ClassHash> byClass;
+  GrowOnlyTable<QelEntityRuntimeType, ByClass> byClass;
+};
+
+// One call's part in registering a record. The calls of a record that are under way are counted in
+// it, under the lock, so that a record is freed by the last of them to end, and only if none of
+// them registered it. A record is freed after the lock is released, since its destructor may be a
+// host's: each `doomed` below is declared before the lock that it outlives.
+class QelRuntimeRegistry::Registration {
+ public:
+  // Refuses names that are taken, freeing the record if no other call holds it.
+  Registration(State& state, QelEntityRuntimeType& record) : state_(state), record_(record) {
+    std::unique_ptr<QelEntityRuntimeType> doomed;
+    const std::scoped_lock lock(state.mutex);
+    if (const QelEntityRuntimeType* holder = state.byNames.Find(TypeKey::Of(record))) {
+      if (holder != &record && record.registrations_ == 0) doomed.reset(&record);
+      ThrowRegistered(record);
+    }
+    ++record.registrations_;
+  }
+
+  Registration(const Registration&) = delete;
+  Registration& operator=(const Registration&) = delete;
+
+  ~Registration() {
+    std::unique_ptr<QelEntityRuntimeType> doomed;
+    const std::scoped_lock lock(state_.mutex);
+    if (--record_.registrations_ == 0 && !state_.IsRegistered(record_)) doomed.reset(&record_);
+  }
+
+  // Registers the record, unless another call took its names meanwhile.
+  void Complete(const std::type_info* entityClass) {
+    const std::scoped_lock lock(state_.mutex);
+    if (state_.byNames.Find(TypeKey::Of(record_)) != nullptr) ThrowRegistered(record_);
+    state_.Add(record_, entityClass);
+  }
+
+ private:
+  State& state_;
+  QelEntityRuntimeType& record_;
 };
 
 QelRuntimeRegistry::QelRuntimeRegistry() : state_(std::make_unique<State>()) {}
@@ -47,50 +110,22 @@ QelRuntimeRegistry* QelRuntimeRegistry::GetInstance() {
 }
 
 // A record knows its C++ class only through its factory, so one instance is made here, without the
-// lock: its constructor is the host's, and may use the registry, the log and other threads. The
-// names are checked before and again after it, since another thread may register them meanwhile.
+// lock: its constructor is the host's, and may use the registry, the log and other threads.
 void QelRuntimeRegistry::RegisterEntityRuntimeType(QelEntityRuntimeType* record,
                                                    const std::string& /*key*/) {
   if (record == nullptr) throw std::invalid_argument("cannot register a null record");
-  std::unique_ptr<QelEntityRuntimeType> owner(record);
-  State& state = *state_;
-  const auto refuseIfTaken = [&] {
-    const auto found = state.byName.find(TypeKey::Of(*record));
-    if (found == state.byName.end()) return;
-    if (found->second == record) std::ignore = owner.release();  // It was ours already.
-    ThrowRegistered(*record);
-  };
-  {
-    const std::scoped_lock lock(state.mutex);
-    refuseIfTaken();
-  }
-
+  Registration registration(*state_, *record);
   const std::type_info* entityClass = nullptr;
   if (const QelEntityPtr instance{record->factory_()}) {
     const QelEntity& entity = *instance;
     entityClass = &typeid(entity);
   }
-
-  const std::scoped_lock lock(state.mutex);
-  refuseIfTaken();
-  ReserveOneMore(state.records);
-  const auto named = state.byName.emplace(TypeKey::Of(*record), record).first;
-  if (entityClass != nullptr) {
-    try {
-      state.byClass.try_emplace(*entityClass, record);
-    } catch (...) {
-      state.byName.erase(named);
-      throw;
-    }
-  }
-  state.records.push_back(std::move(owner));
+  registration.Complete(entityClass);
 }
 
 QelEntityRuntimeType* QelRuntimeRegistry::GetEntityRuntimeType(
     const std::string& className, const std::string& schemaName) const {
-  const std::scoped_lock lock(state_->mutex);
-  const auto found = state_->byName.find({className, schemaName});
-  return found != state_->byName.end() ? found->second : nullptr;
+  return state_->byNames.Find(TypeKey{className, schemaName});
 }
 
 std::vector<QelEntityRuntimeType*> QelRuntimeRegistry::GetEntityRuntimeTypes() const {
@@ -103,9 +138,7 @@ std::vector<QelEntityRuntimeType*> QelRuntimeRegistry::GetEntityRuntimeTypes() c
 
 const QelEntityRuntimeType* QelRuntimeRegistry::FindByClass(
     const std::type_info& entityClass) const {
-  const std::scoped_lock lock(state_->mutex);
-  const auto found = state_->byClass.find(entityClass);
-  return found != state_->byClass.end() ? found->second : nullptr;
+  return state_->byClass.Find(entityClass);
 }
 
 }  // namespace QEL_BASE

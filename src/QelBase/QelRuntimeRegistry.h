@@ -11,9 +11,13 @@ namespace QEL_BASE {
 
 /// The records of all entity types in the process. Safe to use from several threads.
 ///
+/// A lookup, by names or by class, takes no lock, allocates nothing and runs no code of a record's:
+/// records are only ever added, and a record once registered is never freed while the process
+/// runs. Registrations are made one at a time. A library that registers records must stay loaded
+/// until the process ends, since its records, factories and classes stay in use.
+///
 /// An instance that its record did not make, such as a copy, finds the record by its C++ class. The
-/// registry learns that class when the record is registered, so a lookup by class runs no code of
-/// the record's and waits for nothing.
+/// registry learns that class when the record is registered.
 class QEL_EXPORT QelRuntimeRegistry {
  public:
   QelRuntimeRegistry(const QelRuntimeRegistry&) = delete;
@@ -27,12 +31,19 @@ class QEL_EXPORT QelRuntimeRegistry {
   /// Those two names identify a record; `key` plays no part.
   ///
   /// The factory runs once here, on the calling thread and without the registry's lock, to make one
-  /// instance whose class is kept. So a record whose instances need another record is registered
-  /// after that one, and a record registered from a static initialiser needs its class to be
-  /// constructible at that point; the schema's records come last at load, after its literal maps.
+  /// instance whose class is kept. So:
+  /// - A record whose instances need another record is registered after that one, and a record
+  ///   registered from a static initialiser needs its class to be constructible at that point; the
+  ///   schema's records come last at load, after its literal maps.
+  /// - The record is not registered while its factory runs. A constructor that asks for its own
+  ///   record, as the queries of `QelEntity` do, throws, and the record is refused with that.
+  /// - The calling thread must not hold a lock that the constructor takes.
+  ///
   /// A factory that makes nothing leaves the record unknown by class. What the factory throws is
-  /// passed on, and the record is then freed and not registered. Of several records of one class,
-  /// a lookup by class finds the one registered first.
+  /// passed on, and the record is not registered. A record that no call registers is freed when the
+  /// last call that was handed it ends; one that any call registers stays, whatever the others
+  /// meet. Of several records of one class, a lookup by class finds the first whose registration
+  /// finished.
   void RegisterEntityRuntimeType(QelEntityRuntimeType* record, const std::string& key);
 
   /// The record of this entity type, or null.
@@ -45,6 +56,7 @@ class QEL_EXPORT QelRuntimeRegistry {
  private:
   friend QelEntity;
   struct State;
+  class Registration;
 
   QelRuntimeRegistry();
   ~QelRuntimeRegistry();
