@@ -1,5 +1,6 @@
 #include "Emitters.h"
 
+#include <exception>
 #include <set>
 
 #include "Names.h"
@@ -55,6 +56,19 @@ Files Emit(const Model& model) {
   EmitResolutionSteps(model, out);
   EmitCollections(out);
   return out;
+}
+
+std::string GenerateSources(const std::filesystem::path& schemaDirectory,
+                            const std::filesystem::path& outputDirectory) {
+  try {
+    const Model model(ReadDeclarations(ReadSchemaFiles(schemaDirectory)));
+    WriteGeneratedFiles(outputDirectory, Emit(model));
+    return "";
+  } catch (const SchemaError& error) {
+    return schemaDirectory.string() + '/' + error.what();
+  } catch (const std::exception& error) {
+    return std::string("qelgen: error: ") + error.what();
+  }
 }
 
 }  // namespace qelgen
