@@ -1,5 +1,7 @@
 #include "Emitters.h"
 
+#include <QelBase/internal/Escape.h>
+
 #include <exception>
 #include <set>
 
@@ -65,9 +67,10 @@ std::string GenerateSources(const std::filesystem::path& schemaDirectory,
     WriteGeneratedFiles(outputDirectory, Emit(model));
     return "";
   } catch (const SchemaError& error) {
-    return schemaDirectory.string() + '/' + error.what();
+    // Its text is escaped already, and escaping goes byte by byte, so the whole report is escaped.
+    return QEL_BASE::Escape(schemaDirectory.string() + '/') + error.what();
   } catch (const std::exception& error) {
-    return std::string("qelgen: error: ") + error.what();
+    return "qelgen: error: " + QEL_BASE::Escape(error.what());
   }
 }
 

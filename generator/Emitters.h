@@ -24,7 +24,7 @@ void EmitCollections(Files& out);
 Files Emit(const Model& model);
 
 /// What qelgen does: makes `outputDirectory` hold the sources that `schemaDirectory` declares.
-/// Answers the report of the first fault, or an empty text.
+/// Answers the report of the first fault, whole and on one line, or an empty text.
 std::string GenerateSources(const std::filesystem::path& schemaDirectory,
                             const std::filesystem::path& outputDirectory);
 
