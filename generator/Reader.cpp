@@ -108,10 +108,15 @@ AttributeDeclaration ReadAttribute(const Line& line) {
   return {Role::New, LowerName(line[0]), line[1], {}};
 }
 
+// The area names a directory of the generated sources, and has no line of its own.
 std::string AreaOf(const Location& where) {
   const std::filesystem::path directory = std::filesystem::path(where.file).parent_path();
-  if (directory.parent_path() == "entities") return directory.filename().string();
-  throw SchemaError(where, "an entity belongs in entities/<area>/");
+  if (directory.parent_path() != "entities") {
+    throw SchemaError(where, "an entity belongs in entities/<area>/");
+  }
+  std::string area = directory.filename().string();
+  if (IsName(area, 'a', 'z')) return area;
+  throw SchemaError({where.file}, "the area '" + area + "' is not a name in lower case");
 }
 
 EntityDeclaration ReadEntity(const Block& block) {
