@@ -166,6 +166,16 @@ TEST(Generator, TouchesOnlyWhatChangedAndRemovesOnlyItsOwn) {
   fs::remove_all(out);
 }
 
+TEST(Generator, WritesTheLongestNamesThatItTakes) {
+  const auto longest = [](char letter) { return std::string(251, letter); };
+  const std::string schema = "entity " + longest('A') + " 11\nenumeration " + longest('E') +
+                             "\n  X\nselect " + longest('S') + "\n  " + longest('A');
+  const fs::path out = fs::path(testing::TempDir()) / ("qelgen-long" + std::to_string(getpid()));
+  EXPECT_NO_THROW(WriteGeneratedFiles(out, Generate(schema)));
+  EXPECT_THROW(Generate("entity " + longest('A') + "A 11"), SchemaError);
+  fs::remove_all(out);
+}
+
 TEST(Text, FillsHolesAndLaysOutLines) {
   const std::string wide(96, 'w');
   const std::string text = Fill("{\n  ${lines}\n  ${none}\n\n\n  f(`a, `${wide}, `b);",
