@@ -1,5 +1,8 @@
 #include "Emitters.h"
 
+#include <QelBase/internal/Escape.h>
+
+#include <exception>
 #include <set>
 
 #include "Names.h"
@@ -55,6 +58,20 @@ Files Emit(const Model& model) {
   EmitResolutionSteps(model, out);
   EmitCollections(out);
   return out;
+}
+
+std::string GenerateSources(const std::filesystem::path& schemaDirectory,
+                            const std::filesystem::path& outputDirectory) {
+  try {
+    const Model model(ReadDeclarations(ReadSchemaFiles(schemaDirectory)));
+    WriteGeneratedFiles(outputDirectory, Emit(model));
+    return "";
+  } catch (const SchemaError& error) {
+    // Its text is escaped already, and escaping goes byte by byte, so the whole report is escaped.
+    return QEL_BASE::Escape(schemaDirectory.string() + '/') + error.what();
+  } catch (const std::exception& error) {
+    return "qelgen: error: " + QEL_BASE::Escape(error.what());
+  }
 }
 
 }  // namespace qelgen

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <sstream>
 #include <string_view>
 #include <utility>
+
+#include "Text.h"
 
 namespace qelgen {
 namespace {
@@ -58,6 +61,20 @@ Word LowerName(const Word& word) {
   throw SchemaError(word.where, "'" + word.text + "' is not a name in lower case");
 }
 
+// A class's name is also that of its files, NAME.h and NAME.cpp. Each must fit in a file name.
+constexpr std::size_t kLongestClassName = NAME_MAX - std::string_view(".cpp").size();
+
+Word ClassName(const Word& word) {
+  const std::size_t length = UpperName(word).text.size();
+  if (length <= kLongestClassName) return word;
+  throw SchemaError(word.where, Fill("a name of ${length} characters is too long for a file name: "
+                                     "a class's name has at most ${most}, so that NAME.cpp fits in "
+                                     "${limit} bytes",
+                                     {{"length", std::to_string(length)},
+                                      {"most", std::to_string(kLongestClassName)},
+                                      {"limit", std::to_string(NAME_MAX)}}));
+}
+
 int Number(const Word& word) {
   int number = 0;
   const char* end = word.text.data() + word.text.size();
@@ -88,7 +105,7 @@ void ReadPlainList(const Block& block, std::vector<Word>& names) {
 
 ListDeclaration ReadNamedList(const Block& block) {
   RequireForm(block.head, block.head.size() == 2, block.head[0].text + " NAME");
-  ListDeclaration list{UpperName(block.head[1]), {}};
+  ListDeclaration list{ClassName(block.head[1]), {}};
   AppendNames(block, list.items);
   return list;
 }
@@ -108,17 +125,22 @@ AttributeDeclaration ReadAttribute(const Line& line) {
   return {Role::New, LowerName(line[0]), line[1], {}};
 }
 
+// The area names a directory of the generated sources, and has no line of its own.
 std::string AreaOf(const Location& where) {
   const std::filesystem::path directory = std::filesystem::path(where.file).parent_path();
-  if (directory.parent_path() == "entities") return directory.filename().string();
-  throw SchemaError(where, "an entity belongs in entities/<area>/");
+  if (directory.parent_path() != "entities") {
+    throw SchemaError(where, "an entity belongs in entities/<area>/");
+  }
+  std::string area = directory.filename().string();
+  if (IsName(area, 'a', 'z')) return area;
+  throw SchemaError({where.file}, "the area '" + area + "' is not a name in lower case");
 }
 
 EntityDeclaration ReadEntity(const Block& block) {
   const Line& head = block.head;
   RequireForm(head, head.size() == 3 || (head.size() > 4 && head[3].text == "<"),
               "entity NAME number [< SUPERTYPE...]");
-  EntityDeclaration entity{UpperName(head[1]), AreaOf(head[0].where), Number(head[2]), {}, {}};
+  EntityDeclaration entity{ClassName(head[1]), AreaOf(head[0].where), Number(head[2]), {}, {}};
   for (std::size_t i = 4; i < head.size(); ++i) entity.supertypes.push_back(UpperName(head[i]));
   for (const Line& line : block.body) entity.attributes.push_back(ReadAttribute(line));
   return entity;

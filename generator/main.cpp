@@ -1,7 +1,7 @@
 // Turns schema/ into the generated sources of QelKOVIX. The build runs it.
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
+#include <string>
 
 #include "Emitters.h"
 
@@ -10,14 +10,8 @@ int main(int argc, char** argv) {
     std::fputs("usage: qelgen SCHEMA_DIRECTORY OUTPUT_DIRECTORY\n", stderr);
     return EXIT_FAILURE;
   }
-  try {
-    const qelgen::Model model(qelgen::ReadDeclarations(qelgen::ReadSchemaFiles(argv[1])));
-    qelgen::WriteGeneratedFiles(argv[2], qelgen::Emit(model));
-    return EXIT_SUCCESS;
-  } catch (const qelgen::SchemaError& error) {
-    std::fprintf(stderr, "%s/%s\n", argv[1], error.what());
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "qelgen: error: %s\n", error.what());
-  }
+  const std::string report = qelgen::GenerateSources(argv[1], argv[2]);
+  if (report.empty()) return EXIT_SUCCESS;
+  std::fprintf(stderr, "%s\n", report.c_str());
   return EXIT_FAILURE;
 }

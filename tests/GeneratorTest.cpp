@@ -1,3 +1,5 @@
+#include <QelBase/internal/Escape.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -107,6 +109,42 @@ TEST(Generator, RejectsBadInversesAndSteps) {
        {"  inverse of_a of A.to\nentity B 12 < A\nsteps\n  A B T", 4, "T feeds no"}});
 }
 
+// A schema directory of one file, for a run of qelgen from the schema to the files written.
+struct FaultInFiles {
+  std::string directory;  // Below the test's own.
+  std::string file;
+  std::string schema;
+  std::string where;  // Below the schema directory.
+  std::string reason;
+};
+
+TEST(Generator, ReportsOnOneLineAtTheFileAndWritesNothing) {
+  const fs::path root = fs::path(testing::TempDir()) / ("qelgen-faults" + std::to_string(getpid()));
+  const fs::path out = root / "out";
+  const std::vector<FaultInFiles> faults = {{"sch\nema", "entities/area/t.schema", "entity A",
+                                             "entities/area/t.schema:1",
+                                             "expected 'entity NAME number"}};
+  for (const FaultInFiles& fault : faults) {
+    const fs::path schema = root / fault.directory;
+    fs::create_directories((schema / fault.file).parent_path());
+    std::ofstream(schema / fault.file) << fault.schema;
+    EXPECT_THAT(
+        GenerateSources(schema, out),
+        testing::AllOf(testing::StartsWith(
+                           QEL_BASE::Escape(schema.string() + '/' + fault.where + ": error: ")),
+                       testing::HasSubstr(fault.reason), testing::Not(testing::HasSubstr("\n"))))
+        << fault.file;
+    EXPECT_FALSE(fs::exists(out)) << fault.file;
+    fs::remove_all(root);
+  }
+
+  const fs::path empty = root / "sch\nema";
+  fs::create_directories(empty);
+  EXPECT_EQ(GenerateSources(empty, out),
+            QEL_BASE::Escape("qelgen: error: no schema files in " + empty.string()));
+  fs::remove_all(root);
+}
+
 TEST(Generator, LoadsEnumerationsInDeclarationOrderAndTheFactoryLast) {
   EXPECT_THAT(
       Generate("enumeration Z\n  X\nenumeration A\n  X").at("frame/LoadOrder.cpp"),
@@ -125,6 +163,16 @@ TEST(Generator, TouchesOnlyWhatChangedAndRemovesOnlyItsOwn) {
   EXPECT_NE(fs::last_write_time(out / "entities/area/B.h"), past);
   EXPECT_FALSE(fs::exists(out / "entities/area/C.h"));
   EXPECT_TRUE(fs::exists(out / "notes.txt"));
+  fs::remove_all(out);
+}
+
+TEST(Generator, WritesTheLongestNamesThatItTakes) {
+  const auto longest = [](char letter) { return std::string(251, letter); };
+  const std::string schema = "entity " + longest('A') + " 11\nenumeration " + longest('E') +
+                             "\n  X\nselect " + longest('S') + "\n  " + longest('A');
+  const fs::path out = fs::path(testing::TempDir()) / ("qelgen-long" + std::to_string(getpid()));
+  EXPECT_NO_THROW(WriteGeneratedFiles(out, Generate(schema)));
+  EXPECT_THROW(Generate("entity " + longest('A') + "A 11"), SchemaError);
   fs::remove_all(out);
 }
 
