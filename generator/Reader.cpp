@@ -125,15 +125,24 @@ AttributeDeclaration ReadAttribute(const Line& line) {
   return {Role::New, LowerName(line[0]), line[1], {}};
 }
 
-// The area names a directory of the generated sources, and has no line of its own.
+// The area names a directory of the generated sources; `CheckPath` has made sure that it is a name.
 std::string AreaOf(const Location& where) {
   const std::filesystem::path directory = std::filesystem::path(where.file).parent_path();
   if (directory.parent_path() != "entities") {
     throw SchemaError(where, "an entity belongs in entities/<area>/");
   }
-  std::string area = directory.filename().string();
-  if (IsName(area, 'a', 'z')) return area;
-  throw SchemaError({where.file}, "the area '" + area + "' is not a name in lower case");
+  return directory.filename().string();
+}
+
+// A file's path stands in the generated sources, as an area's directory and in comments, so each
+// directory and the file's stem is a name in lower case. The path has no line of its own.
+void CheckPath(const std::string& file) {
+  const std::filesystem::path path(file);
+  for (const std::filesystem::path& part : path.parent_path() / path.stem()) {
+    if (!IsName(part.string(), 'a', 'z')) {
+      throw SchemaError({file}, "'" + part.string() + "' in the path is not a name in lower case");
+    }
+  }
 }
 
 EntityDeclaration ReadEntity(const Block& block) {
@@ -184,6 +193,7 @@ void ReadBlock(const Block& block, Declarations& into) {
 Declarations ReadDeclarations(const Files& files) {
   Declarations declarations;
   for (const auto& [path, text] : files) {
+    CheckPath(path);
     for (const Block& block : SplitIntoBlocks(path, text)) ReadBlock(block, declarations);
   }
   return declarations;

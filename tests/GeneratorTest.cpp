@@ -121,9 +121,18 @@ struct FaultInFiles {
 TEST(Generator, ReportsOnOneLineAtTheFileAndWritesNothing) {
   const fs::path root = fs::path(testing::TempDir()) / ("qelgen-faults" + std::to_string(getpid()));
   const fs::path out = root / "out";
-  const std::vector<FaultInFiles> faults = {{"sch\nema", "entities/area/t.schema", "entity A",
-                                             "entities/area/t.schema:1",
-                                             "expected 'entity NAME number"}};
+  const std::string tooLong(300, 'A');
+  const std::vector<FaultInFiles> faults = {
+      {"schema", "entities/a>b/t.schema", "entity A 11", "entities/a>b/t.schema",
+       "'a>b' in the path is not a name in lower case"},
+      {"schema", "entities/a\nb/t.schema", "entity A 11", "entities/a\nb/t.schema",
+       "is not a name in lower case"},
+      {"schema", "entities/area/t\nu.schema", "entity A 11", "entities/area/t\nu.schema",
+       "is not a name in lower case"},
+      {"schema", "entities/area/t.schema", "entity " + tooLong + " 11", "entities/area/t.schema:1",
+       "a name of 300 characters is too long for a file name"},
+      {"sch\nema", "entities/area/t.schema", "entity A", "entities/area/t.schema:1",
+       "expected 'entity NAME number"}};
   for (const FaultInFiles& fault : faults) {
     const fs::path schema = root / fault.directory;
     fs::create_directories((schema / fault.file).parent_path());
