@@ -83,6 +83,7 @@ class QelRuntimeRegistry::Registration {
   Registration& operator=(const Registration&) = delete;
 
   ~Registration() {
+    if (isComplete_) return;
     std::unique_ptr<QelEntityRuntimeType> doomed;
     const std::scoped_lock lock(state_.mutex);
     if (--record_.registrations_ == 0 && !state_.IsRegistered(record_)) doomed.reset(&record_);
@@ -93,11 +94,14 @@ class QelRuntimeRegistry::Registration {
     const std::scoped_lock lock(state_.mutex);
     if (state_.byNames.Find(TypeKey::Of(record_)) != nullptr) ThrowRegistered(record_);
     state_.Add(record_, entityClass);
+    --record_.registrations_;
+    isComplete_ = true;
   }
 
  private:
   State& state_;
   QelEntityRuntimeType& record_;
+  bool isComplete_ = false;  // Registered, and no longer counted.
 };
 
 QelRuntimeRegistry::QelRuntimeRegistry() : state_(std::make_unique<State>()) {}
