@@ -7,8 +7,8 @@
 
 namespace QEL_BASE {
 
-/// A set of pointers that only grows, read without a lock. A lookup allocates nothing, waits for
-/// nothing and runs only `Traits`. Additions are made one at a time: the caller serialises them.
+/// A set of pointers that only grows. A lookup takes no lock, allocates nothing and runs only
+/// `Traits`. Additions are made one at a time: the caller serialises them.
 ///
 /// An open-addressing table with linear probing that is never more than half full, so that each
 /// probe ends at an empty slot. An element is published by a release store into its slot, and read
