@@ -7,7 +7,7 @@
 #include <memory>
 #include <new>
 
-#include "Support.h"
+#include "HostSupport.h"
 
 namespace {
 
@@ -153,6 +153,39 @@ TEST(AllocationFailure, AnElementThatCannotBeAddedIsDeleted) {
   const long before = liveBlocks;
   EXPECT_THROW(QelString().AddValue(new QelLink(1)), std::invalid_argument);
   EXPECT_EQ(liveBlocks, before);
+}
+
+struct Strained : virtual QelEntity {
+  static QelEntity* New() { return new Strained; }
+};
+
+// Memory runs out at each point of a registration in turn, where the list of records and the table
+// of names have to grow: 2,048 records fill the one and half the other. Each failure frees the
+// record and registers nothing.
+TEST(AllocationFailure, ARegistrationThatFailsFreesItsRecord) {
+  QelRuntimeRegistry& registry = *QelRuntimeRegistry::GetInstance();
+  const std::size_t first = registry.GetEntityRuntimeTypes().size();
+  for (std::size_t filler = first; filler < 2048; ++filler) {
+    Register("FILLER_" + std::to_string(filler), &Strained::New);
+  }
+  long failing = 0;
+  for (;; ++failing) {
+    const long before = liveBlocks;
+    QelEntityRuntimeType* record = NewRecord("STRAINED", &Strained::New);
+    untilFailure = failing;
+    try {
+      registry.RegisterEntityRuntimeType(record, "");
+      untilFailure = -1;
+      break;
+    } catch (const std::bad_alloc&) {
+      untilFailure = -1;
+    }
+    ASSERT_EQ(liveBlocks, before) << "with allocation " << failing << " failing";
+    ASSERT_EQ(registry.GetEntityRuntimeType("STRAINED", "HOST"), nullptr);
+  }
+  EXPECT_GE(failing, 3);  // The instance, and what the list and the table need to grow.
+  EXPECT_NE(registry.GetEntityRuntimeType("STRAINED", "HOST"), nullptr);
+  EXPECT_EQ(Strained().GetQelClassName(), "FILLER_" + std::to_string(first));
 }
 
 }  // namespace
