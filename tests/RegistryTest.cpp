@@ -365,7 +365,7 @@ TEST_P(TwoThreadsRegisterOneRecord, FreeItOnlyWhenNoneRegistersIt) {
   contest.firstGate.shut = true;
   contest.secondGate.shut = true;
   host::Contested::current = &contest;
-  // A record that is registered is never destroyed, and does not outlive the count.
+  // Only a record that no call registers is destroyed, within the test, so the count outlives it.
   std::atomic<int> destroyed = 0;
   auto* const record = new host::CountedRecord(name, &host::Contested::New, &destroyed);
   QelEntityRuntimeType* rival = nullptr;
