@@ -104,7 +104,7 @@ TEST(Refusal, NamesTheCallersTextWholeAndOnOneLine) {
       {std::string("MIL\0LI", 6), "MIL\\X\\00LI"},
       {"MILLI\nPETA", "MILLI\\X\\0APETA"},
       {"\t\u00e9t\u00e9\x7F", "\\X\\09\u00e9t\u00e9\\X\\7F"},
-      {"MILLI\\X\\0APETA", "MILLI\\\\X\\\\0APETA"}};
+      {"MILLI\\X\\0APETA", R"(MILLI\\X\\0APETA)"}};
 
   for (const auto& [call, refuse] : refusals) {
     std::set<std::string> messages;
