@@ -9,8 +9,9 @@ OWN_CODE = $(shell find benchmarks examples generator src tests -name '*.h' -o -
 .NOTPARALLEL: # The targets share build trees, and Ninja uses every core anyway.
 
 example: configure-release
-	cmake --build --preset release --target bracket
+	cmake --build --preset release --target bracket own_type
 	build/release/examples/bracket
+	build/release/examples/own_type
 
 test: configure-release
 	cmake --build --preset release

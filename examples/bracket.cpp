@@ -1,75 +1,12 @@
-// Builds a small product with a shape, walks it with a visitor, and resolves its inverse
-// attributes.
-#include <QelKOVIX/QelKOVIX.h>
+// Builds a small product and a shape, prints them, resolves their inverse attributes and walks them
+// with a visitor. The README shows what follows this comment, and what the program prints.
+#include <QelKOVIX/QelKOVIX.h>  // or one class: <QelKOVIX/entities/geometry/CARTESIAN_POINT.h>
 
 #include <iostream>
 #include <string>
 
 using namespace QEL_BASE;
 using namespace STEP_KOVIX;
-
-namespace {
-
-template <class Entity>
-Entity& Create(QelObjectAdmin& admin, const std::string& type, int number) {
-  return dynamic_cast<Entity&>(*admin.CreateEntity(type, "STEP_KOVIX", number));
-}
-
-// By name, as a file reader would do it: no entity class is needed.
-void AddProduct(QelObjectAdmin& admin) {
-  QelEntity* application = admin.CreateEntity("APPLICATION_CONTEXT", "STEP_KOVIX", 1);
-  application->GetMember("application")->SetQelString("mechanical design");
-
-  QelEntity* context = admin.CreateEntity("PRODUCT_CONTEXT", "STEP_KOVIX", 2);
-  context->GetMember("frame_of_reference")->SetQelLink(1);
-
-  QelEntity* product = admin.CreateEntity("PRODUCT", "STEP_KOVIX", 3);
-  product->GetMember("id")->SetQelString("B-100");
-  product->GetMember("name")->SetQelString("bracket");
-  product->GetMember("frame_of_reference")->AddValue(new QelLink(2));
-
-  QelEntity* version = admin.CreateEntity("PRODUCT_DEFINITION_FORMATION", "STEP_KOVIX", 4);
-  version->GetMember("of_product")->SetQelLink(3);
-
-  QelEntity* definition = admin.CreateEntity("PRODUCT_DEFINITION", "STEP_KOVIX", 5);
-  definition->GetMember("formation")->SetQelLink(4);
-
-  QelEntity* property = admin.CreateEntity("PRODUCT_DEFINITION_SHAPE", "STEP_KOVIX", 6);
-  property->GetMember("definition")->SetQelLink(5);
-
-  // A link may name an instance that does not exist yet.
-  QelEntity* usage = admin.CreateEntity("SHAPE_DEFINITION_REPRESENTATION", "STEP_KOVIX", 7);
-  usage->GetMember("definition")->SetQelLink(6);
-  usage->GetMember("used_representation")->SetQelLink(14);
-}
-
-// Through the members of the classes.
-void AddShape(QelObjectAdmin& admin) {
-  auto& millimetre = Create<SI_UNIT>(admin, "SI_UNIT", 10);
-  millimetre.dimensions.SetOmitted(true);
-  millimetre.prefix.SetQelEnumeration(SI_PREFIX::Enumeration::MILLI);
-  millimetre.name.SetQelEnumeration("METRE");
-
-  auto& thickness = Create<MEASURE_REPRESENTATION_ITEM>(admin, "MEASURE_REPRESENTATION_ITEM", 11);
-  thickness.name.SetQelString("thickness");
-  thickness.value_component.AddQelSelectTypeName("LENGTH_MEASURE");
-  thickness.value_component.SetQelReal(2.5);
-  thickness.unit_component.SetQelLink(10);
-
-  auto& corner = Create<CARTESIAN_POINT>(admin, "CARTESIAN_POINT", 12);
-  corner.name.SetQelString("corner");
-  for (const double value : {40.0, 25.0, 0.0}) corner.coordinates.AddValue(new QelReal(value));
-
-  auto& space =
-      Create<GEOMETRIC_REPRESENTATION_CONTEXT>(admin, "GEOMETRIC_REPRESENTATION_CONTEXT", 13);
-  space.coordinate_space_dimension.SetQelInteger(3);
-
-  auto& shape = Create<SHAPE_REPRESENTATION>(admin, "SHAPE_REPRESENTATION", 14);
-  shape.name.SetQelString("bracket");
-  shape.items.AddValue(new QelLink(11));
-  shape.items.AddValue(new QelLink(12));
-  shape.context_of_items.SetQelLink(13);
-}
 
 class Describer : public EXPRESS_CLASSES_KOVIX_Visitor {
  public:
@@ -92,12 +29,47 @@ class Describer : public EXPRESS_CLASSES_KOVIX_Visitor {
   }
 };
 
-}  // namespace
-
 int main() {
   QelObjectAdmin admin;
-  AddProduct(admin);
-  AddShape(admin);
+  const auto create = [&](const std::string& type, int number) {
+    return admin.CreateEntity(type, "STEP_KOVIX", number);
+  };
+
+  // By name, as a file reader would do it: no entity class is needed.
+  create("APPLICATION_CONTEXT", 1)->GetMember("application")->SetQelString("mechanical design");
+  create("PRODUCT_CONTEXT", 2)->GetMember("frame_of_reference")->SetQelLink(1);
+  QelEntity* product = create("PRODUCT", 3);
+  product->GetMember("id")->SetQelString("B-100");
+  product->GetMember("name")->SetQelString("bracket");
+  product->GetMember("frame_of_reference")->AddValue(new QelLink(2));
+
+  // ...or through the members of the classes.
+  auto& millimetre = dynamic_cast<SI_UNIT&>(*create("SI_UNIT", 10));
+  millimetre.dimensions.SetOmitted(true);
+  millimetre.prefix.SetQelEnumeration(SI_PREFIX::Enumeration::MILLI);
+  millimetre.name.SetQelEnumeration("METRE");
+
+  auto& thickness =
+      dynamic_cast<MEASURE_REPRESENTATION_ITEM&>(*create("MEASURE_REPRESENTATION_ITEM", 11));
+  thickness.name.SetQelString("thickness");
+  thickness.value_component.AddQelSelectTypeName("LENGTH_MEASURE");
+  thickness.value_component.SetQelReal(2.5);
+  thickness.unit_component.SetQelLink(10);
+
+  auto& corner = dynamic_cast<CARTESIAN_POINT&>(*create("CARTESIAN_POINT", 12));
+  corner.name.SetQelString("corner");
+  for (const double value : {40.0, 25.0, 0.0}) corner.coordinates.AddValue(new QelReal(value));
+
+  create("GEOMETRIC_REPRESENTATION_CONTEXT", 13)
+      ->GetMember("coordinate_space_dimension")
+      ->SetQelInteger(3);
+
+  auto& shape = dynamic_cast<SHAPE_REPRESENTATION&>(*create("SHAPE_REPRESENTATION", 14));
+  shape.name.SetQelString("bracket");
+  shape.items.AddValue(new QelLink(11));
+  shape.items.AddValue(new QelLink(12));
+  shape.context_of_items.SetQelLink(13);
+
   for (const QelEntityPtr& entity : admin.GetEntities()) std::cout << entity->ToString() << '\n';
 
   EXPRESS_CLASSES_KOVIX_Utility utility;

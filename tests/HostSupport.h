@@ -20,8 +20,10 @@ inline QelEntityRuntimeType* NewRecord(const std::string& name,
                                   0);
 }
 
-/// Registers such a record. Records stay for the life of the process, so a second run of a test
-/// finds its own and leaves it.
+/// Registers such a record, unless one of that name is registered already. Records stay for the
+/// life of the process, so a test that registers through this finds its own records again when the
+/// process runs it a second time. One that registers with the registry itself is refused then: it
+/// holds once in a process.
 inline void Register(const std::string& name, QelEntityRuntimeType::Factory factory) {
   QelRuntimeRegistry& registry = *QelRuntimeRegistry::GetInstance();
   if (registry.GetEntityRuntimeType(name, "HOST") != nullptr) return;

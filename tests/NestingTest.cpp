@@ -8,7 +8,6 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <typeinfo>
 #include <vector>
 
@@ -194,22 +193,6 @@ std::string DestroyedInAList(QelAttribute* element) {
   return journal;
 }
 
-// The calls of the probing copier for one copy of a chain of `levels` of its selects, each of which
-// holds a list with the next.
-std::string ProbeCallsForAChainOf(int levels) {
-  Probing<Claim::Own> chain;
-  QelAttribute* open = &chain;
-  for (int level = 1; level < levels; ++level) {
-    auto* next = new Probing<Claim::Own>;
-    open->AddValue(next);
-    open = next;
-  }
-  open->AddValue(new QelLink(1));
-  Probing<Claim::Own>::calls = 0;
-  std::ignore = chain.Clone();
-  return std::to_string(Probing<Claim::Own>::calls);
-}
-
 // A list copy and a list assignment of a list that holds a watched select.
 template <Claim kClaim>
 std::string WatchedCopiedInAList() {
@@ -288,15 +271,38 @@ TEST(Nesting, AHostsHoldersInAListBehaveAsAlone) {
          return list.ToString();
        },
        "(named(#1,#2),[(#3)],([(#4)]))"},
-      {"one copy of a chain of 1 probing select", [] { return ProbeCallsForAChainOf(1); }, "1"},
-      {"one copy of a chain of 4 probing selects", [] { return ProbeCallsForAChainOf(4); }, "15"},
-      {"one copy of a chain of 10 probing selects", [] { return ProbeCallsForAChainOf(10); },
-       "1023"},
   };
   for (const auto& [name, run, expected] : cases) {
     SCOPED_TRACE(name);
     journal.clear();
     EXPECT_EQ(run(), expected);
+  }
+}
+
+// A chain of probing selects, each of which holds a list with the next. However often its copier
+// runs for one copy of the chain, it runs as often for the copy of a list that holds the chain.
+TEST(Nesting, AChainOfAHostsSelectsCallsItsCopierInAListAsOftenAsAlone) {
+  using Link = Probing<Claim::Own>;
+  for (const int levels : {1, 4, 10}) {
+    SCOPED_TRACE(std::to_string(levels) + " levels");
+    auto chain = std::make_unique<Link>();
+    QelAttribute* open = chain.get();
+    for (int level = 1; level < levels; ++level) {
+      auto* next = new Link;
+      open->AddValue(next);
+      open = next;
+    }
+    open->AddValue(new QelLink(1));
+
+    Link::calls = 0;
+    const std::unique_ptr<QelAttribute> alone = chain->Clone();
+    const long callsAlone = Link::calls;
+    QelAggregation list;
+    list.AddValue(chain.release());
+    Link::calls = 0;
+    QelAggregation copy(list);
+    EXPECT_EQ(Link::calls, callsAlone);
+    EXPECT_EQ(copy.ToString(), '(' + alone->ToString() + ')');
   }
 }
 

@@ -4,6 +4,7 @@
 #include <QelKOVIX/types/MEASURE_VALUE.h>
 
 #include <functional>
+#include <set>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -97,13 +98,16 @@ TEST(Refusal, NamesTheCallersTextWholeAndOnOneLine) {
          registry.RegisterEntityRuntimeType(NewRecord(text, &Widget::New), "");
        }},
   };
-  // Each text, and how a message shows it.
+  // Each text, and how a message shows it. The last is what a message shows for the second, which
+  // only the doubled backslashes tell apart from it.
   const std::vector<std::pair<std::string, std::string>> texts = {
       {std::string("MIL\0LI", 6), "MIL\\X\\00LI"},
       {"MILLI\nPETA", "MILLI\\X\\0APETA"},
-      {"\t\u00e9t\u00e9\x7F", "\\X\\09\u00e9t\u00e9\\X\\7F"}};
+      {"\t\u00e9t\u00e9\x7F", "\\X\\09\u00e9t\u00e9\\X\\7F"},
+      {"MILLI\\X\\0APETA", R"(MILLI\\X\\0APETA)"}};
 
   for (const auto& [call, refuse] : refusals) {
+    std::set<std::string> messages;
     for (const auto& [text, shown] : texts) {
       SCOPED_TRACE(std::string(call) + ", " + shown);
       try {
@@ -113,8 +117,10 @@ TEST(Refusal, NamesTheCallersTextWholeAndOnOneLine) {
         const std::string message = error.what();  // Up to the first NUL, as a host reads it.
         EXPECT_THAT(message, HasSubstr(shown));
         EXPECT_THAT(message, Not(HasSubstr("\n")));
+        messages.insert(message);
       }
     }
+    EXPECT_EQ(messages.size(), texts.size()) << call << ": two texts give one message";
   }
 }
 

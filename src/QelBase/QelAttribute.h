@@ -78,8 +78,9 @@ class QEL_EXPORT QelAttribute {
 
   bool notProvided_ = true;
   bool omitted_ = false;
-  // Whether the holder is an aggregate or a select, and so may nest; set by the walks over nested
-  // values, which decide elsewhere which of these holders they open.
+  // Whether the holder is an aggregate or a select, and so may nest. The constructors of
+  // `QelAggregation` and `QelSelect` set it, through `NestedValues::Admit`; the walks over nested
+  // values read it, and decide by the class which of these holders they open.
   unsigned char shape_ = 0;
 };
 

@@ -3,14 +3,15 @@
 namespace QEL_BASE {
 namespace {
 
-void AppendEscaped(std::string& out, std::string_view text, bool doubleQuoting) {
+void AppendEscaped(std::string& out, std::string_view text, bool quoting) {
   constexpr std::string_view kHexDigits = "0123456789ABCDEF";
   for (const char character : text) {
     const auto code = static_cast<unsigned char>(character);
     if (code < 0x20 || code == 0x7F) {
       out += {'\\', 'X', '\\', kHexDigits[code / 16], kHexDigits[code % 16]};
     } else {
-      const bool isDoubled = doubleQuoting && (character == '\'' || character == '\\');
+      // A backslash begins an escape, so one of the text's own is doubled.
+      const bool isDoubled = character == '\\' || (quoting && character == '\'');
       out.append(isDoubled ? 2 : 1, character);
     }
   }
