@@ -168,18 +168,22 @@ TEST(AllocationFailure, ARegistrationThatFailsFreesItsRecord) {
   for (std::size_t filler = first; filler < 2048; ++filler) {
     Register("FILLER_" + std::to_string(filler), &Strained::New);
   }
+  const auto registers = [&](QelEntityRuntimeType* record) {
+    try {
+      registry.RegisterEntityRuntimeType(record, "");
+      return true;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  };
   long failing = 0;
   for (;; ++failing) {
     const long before = liveBlocks;
     QelEntityRuntimeType* record = NewRecord("STRAINED", &Strained::New);
     untilFailure = failing;
-    try {
-      registry.RegisterEntityRuntimeType(record, "");
-      untilFailure = -1;
-      break;
-    } catch (const std::bad_alloc&) {
-      untilFailure = -1;
-    }
+    const bool registered = registers(record);
+    untilFailure = -1;
+    if (registered) break;
     ASSERT_EQ(liveBlocks, before) << "with allocation " << failing << " failing";
     ASSERT_EQ(registry.GetEntityRuntimeType("STRAINED", "HOST"), nullptr);
   }
