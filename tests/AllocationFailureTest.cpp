@@ -8,6 +8,7 @@
 #include <new>
 
 #include "HostSupport.h"
+#include "ManyClasses.h"
 
 namespace {
 
@@ -159,14 +160,26 @@ struct Strained : virtual QelEntity {
   static QelEntity* New() { return new Strained; }
 };
 
-// Memory runs out at each point of a registration in turn, where the list of records and the table
-// of names have to grow: 2,048 records fill the one and half the other. Each failure frees the
-// record and registers nothing.
+// A host's record of `Strained`, which counts its destructions.
+struct StrainedRecord : QelEntityRuntimeType {
+  StrainedRecord()
+      : QelEntityRuntimeType("STRAINED", "HOST", &Strained::New, 0, 0, 0, false, nullptr, nullptr,
+                             nullptr, 0) {}
+  StrainedRecord(const StrainedRecord&) = delete;
+  StrainedRecord& operator=(const StrainedRecord&) = delete;
+  ~StrainedRecord() override { ++destroyed; }
+  static inline int destroyed = 0;
+};
+
+// Memory runs out at each point of a registration in turn, where the list of records and both
+// tables have to grow: 2,048 records, each of its own class, fill the list and half of each table.
+// Each failure frees the record, keeps nothing and registers nothing.
 TEST(AllocationFailure, ARegistrationThatFailsFreesItsRecord) {
   QelRuntimeRegistry& registry = *QelRuntimeRegistry::GetInstance();
-  const std::size_t first = registry.GetEntityRuntimeTypes().size();
+  const std::size_t first = registry.GetEntityRuntimeTypes().size();  // Of a class each.
+  ASSERT_LE(2048 - first, host::kManyFactories.size());
   for (std::size_t filler = first; filler < 2048; ++filler) {
-    Register("FILLER_" + std::to_string(filler), &Strained::New);
+    Register("FILLER_" + std::to_string(filler), host::kManyFactories.at(filler - first));
   }
   const auto registers = [&](QelEntityRuntimeType* record) {
     try {
@@ -176,20 +189,24 @@ TEST(AllocationFailure, ARegistrationThatFailsFreesItsRecord) {
       return false;
     }
   };
+  const long before = liveBlocks;
   long failing = 0;
   for (;; ++failing) {
-    const long before = liveBlocks;
-    QelEntityRuntimeType* record = NewRecord("STRAINED", &Strained::New);
+    auto* const record = new StrainedRecord;
     untilFailure = failing;
     const bool registered = registers(record);
     untilFailure = -1;
     if (registered) break;
     ASSERT_EQ(liveBlocks, before) << "with allocation " << failing << " failing";
+    ASSERT_EQ(StrainedRecord::destroyed, failing + 1);
     ASSERT_EQ(registry.GetEntityRuntimeType("STRAINED", "HOST"), nullptr);
+    ASSERT_THROW(Strained().GetQelClassName(), std::logic_error);
   }
-  EXPECT_GE(failing, 3);  // The instance, and what the list and the table need to grow.
-  EXPECT_NE(registry.GetEntityRuntimeType("STRAINED", "HOST"), nullptr);
-  EXPECT_EQ(Strained().GetQelClassName(), "FILLER_" + std::to_string(first));
+  // The instance, a header and slots for each table, and a larger list.
+  EXPECT_EQ(failing, 1 + 2 + 2 + 1);
+  // The record, and the header and slots of each new table; the list has moved.
+  EXPECT_EQ(liveBlocks, before + 1 + 2 + 2);
+  EXPECT_EQ(Strained().GetQelClassName(), "STRAINED");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -148,14 +149,18 @@ struct Contested : virtual QelEntity {
   static inline std::atomic<Contest*> current = nullptr;
 };
 
-// A host's record, which counts how often it is destroyed.
+// A host's record, which counts how often it is destroyed. Its destructor takes the registry's
+// lock, and so hangs if the registry destroys it holding the lock.
 struct CountedRecord : QEL_BASE::QelEntityRuntimeType {
   CountedRecord(const std::string& name, Factory factory, std::atomic<int>* destroyed)
       : QelEntityRuntimeType(name, "HOST", factory, 0, 0, 0, false, nullptr, nullptr, nullptr, 0),
         destroyed_(destroyed) {}
   CountedRecord(const CountedRecord&) = delete;
   CountedRecord& operator=(const CountedRecord&) = delete;
-  ~CountedRecord() override { ++*destroyed_; }
+  ~CountedRecord() override {
+    std::ignore = QEL_BASE::QelRuntimeRegistry::GetInstance()->GetEntityRuntimeTypes();
+    ++*destroyed_;
+  }
 
  private:
   std::atomic<int>* destroyed_;
@@ -431,7 +436,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Eight threads look up every record, by names and by class, while another registers 4,000 records
 // of a thousand classes, which grows both tables. A lookup finds every record whose registration
-// had finished when it began, and each record that it finds is whole.
+// had finished when it began, and each record that it finds is whole; a record found by its names
+// is found by its class too. A record that is not whole may still look whole on this processor:
+// ThreadSanitizer finds that, so this test runs under `make tsan`.
 TEST(RegistryThreads, LookUpWhileTheTablesGrow) {
   constexpr int kReaders = 8;
   constexpr int kRecords = 4000;
@@ -453,10 +460,9 @@ TEST(RegistryThreads, LookUpWhileTheTablesGrow) {
   };
   std::atomic<int> finished = 0;
   std::atomic<bool> done = false;
-  // One lookup: it counts a fault if it misses what had finished, or finds what is not whole.
-  const auto check = [&](int index, auto lookUp) {
-    const int before = finished.load(std::memory_order_acquire);
-    const QelEntityRuntimeType* record = lookUp();
+  // A fault, for a lookup that began when `before` had finished: to miss one of those, or to find
+  // a record that is not whole.
+  const auto faultOf = [&](const QelEntityRuntimeType* record, int index, int before) {
     const bool isWrong = record == nullptr ? index < before : !isWhole(*record, index);
     return isWrong ? 1 : 0;
   };
@@ -474,11 +480,17 @@ TEST(RegistryThreads, LookUpWhileTheTablesGrow) {
         for (bool last = false; !last; ++rounds[reader]) {
           last = done.load(std::memory_order_acquire);
           for (int index = 0; index < kRecords; ++index) {
-            wrong +=
-                check(index, [&] { return registry.GetEntityRuntimeType(names[index], "HOST"); });
+            const int before = finished.load(std::memory_order_acquire);
+            const QelEntityRuntimeType* record =
+                registry.GetEntityRuntimeType(names[index], "HOST");
+            wrong += faultOf(record, index, before);
+            if (record != nullptr && index < host::kManyClasses) {  // Then it is found by class.
+              wrong += faultOf(instances[index]->FindRuntimeType(), index, index + 1);
+            }
           }
           for (int index = 0; index < host::kManyClasses; ++index) {
-            wrong += check(index, [&] { return instances[index]->FindRuntimeType(); });
+            const int before = finished.load(std::memory_order_acquire);
+            wrong += faultOf(instances[index]->FindRuntimeType(), index, before);
           }
         }
         faults[reader] = wrong;

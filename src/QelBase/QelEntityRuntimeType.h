@@ -75,8 +75,9 @@ class QEL_EXPORT QelEntityRuntimeType : public QelRuntimeType {
   std::vector<std::string> memberNames_;
   int typeNumberOfEntity_;
 
-  // The registry's, under its lock: how many calls are registering the record now, and the class of
-  // its instances, which is set before the record is registered and never changes after.
+  // The registry's, written under its lock: how many calls are registering the record now, which
+  // only registrations read, and the class of its instances, which is set before the record is
+  // registered and never changes after, so that lookups read it without the lock.
   int registrations_ = 0;
   const std::type_info* entityClass_ = nullptr;
 

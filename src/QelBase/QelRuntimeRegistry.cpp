@@ -42,16 +42,21 @@ struct QelRuntimeRegistry::State {
     return byNames.Find(TypeKey::Of(record)) == &record;
   }
 
-  // Under the lock, for a record whose names are free. All that can fail comes first.
+  // Under the lock, for a record whose names are free. All that can fail comes first, and leaves
+  // nothing behind: the room in the tables is published only with the record, and room in the list
+  // is made last.
   void Add(QelEntityRuntimeType& record, const std::type_info* entityClass) {
-    ReserveOneMore(records);
-    byNames.ReserveOneMore();
+    auto roomByNames = byNames.MakeRoom();
     const bool isFirstOfClass = entityClass != nullptr && byClass.Find(*entityClass) == nullptr;
-    if (isFirstOfClass) byClass.ReserveOneMore();
+    decltype(byClass)::Room roomByClass;
+    if (isFirstOfClass) roomByClass = byClass.MakeRoom();
+    ReserveOneMore(records);
     record.entityClass_ = entityClass;
     records.emplace_back(&record);
-    byNames.Insert(&record);
-    if (isFirstOfClass) byClass.Insert(&record);
+    // By class first: an instance made through the names may be copied, and the copy then asks by
+    // class.
+    if (isFirstOfClass) byClass.Insert(&record, std::move(roomByClass));
+    byNames.Insert(&record, std::move(roomByNames));
   }
 
   // Registrations take it; lookups do not.

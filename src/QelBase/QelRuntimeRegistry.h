@@ -41,9 +41,10 @@ class QEL_EXPORT QelRuntimeRegistry {
   ///
   /// A factory that makes nothing leaves the record unknown by class. What the factory throws is
   /// passed on, and the record is not registered. A record that no call registers is freed when the
-  /// last call that was handed it ends; one that any call registers stays, whatever the others
-  /// meet. Of several records of one class, a lookup by class finds the first whose registration
-  /// finished.
+  /// last of the calls under way with it ends; one that any call registers stays, whatever the
+  /// others meet. So hand a record to another call only while a call with it is under way, or once
+  /// it is registered. Of several records of one class, a lookup by class finds the first whose
+  /// registration finished. A record is found by its class before it is found by its names.
   void RegisterEntityRuntimeType(QelEntityRuntimeType* record, const std::string& key);
 
   /// The record of this entity type, or null.

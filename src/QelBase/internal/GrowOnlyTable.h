@@ -21,6 +21,8 @@ namespace QEL_BASE {
 /// Key&)`, static, where a matching element and key have the same hash.
 template <class Element, class Traits>
 class GrowOnlyTable {
+  struct Slots;
+
  public:
   GrowOnlyTable() : current_(new Slots(kFirstCapacity)) {}
   GrowOnlyTable(const GrowOnlyTable&) = delete;
@@ -37,23 +39,33 @@ class GrowOnlyTable {
     }
   }
 
-  /// Makes room for one more element, so that `Insert` cannot fail. Throws std::bad_alloc, and
-  /// then changes nothing.
-  void ReserveOneMore() {
-    Slots* const slots = current_.load(std::memory_order_relaxed);
-    if (2 * (count_ + 1) <= slots->Capacity()) return;
-    auto grown = std::make_unique<Slots>(2 * slots->Capacity());
-    for (std::size_t index = 0; index < slots->Capacity(); ++index) {
-      if (Element* const element = slots->At(index).load(std::memory_order_relaxed)) {
-        grown->Place(element);
+  /// What `Insert` needs to add one more element: null where the table has room, or else a table
+  /// twice its size, filled with its elements. Throws std::bad_alloc, and then changes nothing; so
+  /// does an addition that fails after it.
+  class Room {
+    friend GrowOnlyTable;
+    std::unique_ptr<Slots> grown;
+  };
+
+  Room MakeRoom() const {
+    Room room;
+    Slots& slots = *current_.load(std::memory_order_relaxed);
+    if (2 * (count_ + 1) <= slots.Capacity()) return room;
+    room.grown = std::make_unique<Slots>(2 * slots.Capacity());
+    for (std::size_t index = 0; index < slots.Capacity(); ++index) {
+      if (Element* const element = slots.At(index).load(std::memory_order_relaxed)) {
+        room.grown->Place(element);
       }
     }
-    grown->replaced.reset(slots);
-    current_.store(grown.release(), std::memory_order_release);
+    return room;
   }
 
-  /// Adds an element that matches no other, after `ReserveOneMore`.
-  void Insert(Element* element) noexcept {
+  /// Adds an element that matches no other, in the room made for it, which it publishes first.
+  void Insert(Element* element, Room room) noexcept {
+    if (room.grown) {
+      room.grown->replaced.reset(current_.load(std::memory_order_relaxed));
+      current_.store(room.grown.release(), std::memory_order_release);
+    }
     current_.load(std::memory_order_relaxed)->Place(element);
     ++count_;
   }
