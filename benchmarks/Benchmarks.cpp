@@ -104,16 +104,19 @@ void OnThreads(benchmark::internal::Benchmark* benchmark) {
   benchmark->Threads(1)->Threads(2)->Threads(8)->Iterations(kCalls)->UseRealTime();
 }
 
+// Makes the calls of one round untimed, then times as many.
+template <class Call>
+void WarmThenTime(benchmark::State& state, Call call) {
+  for (benchmark::IterationCount round = 0; round < state.max_iterations; ++round) call();
+  for ([[maybe_unused]] auto iteration : state) call();
+}
+
 void LookUpByNamesOnThreads(benchmark::State& state) {
   const std::string type = "CARTESIAN_POINT";
   const std::string schema = kSchema;
   const QelRuntimeRegistry* registry = QelRuntimeRegistry::GetInstance();
-  for (benchmark::IterationCount call = 0; call < state.max_iterations; ++call) {
-    benchmark::DoNotOptimize(registry->GetEntityRuntimeType(type, schema));
-  }
-  for ([[maybe_unused]] auto iteration : state) {
-    benchmark::DoNotOptimize(registry->GetEntityRuntimeType(type, schema));
-  }
+  WarmThenTime(state,
+               [&] { benchmark::DoNotOptimize(registry->GetEntityRuntimeType(type, schema)); });
 }
 BENCHMARK(LookUpByNamesOnThreads)->Apply(OnThreads<1'000'000>);
 
@@ -121,12 +124,7 @@ void LookUpByClassOnThreads(benchmark::State& state) {
   const QelEntityPtr copy = CopyOfAPoint();
   QelEntity* entity = copy.get();
   benchmark::DoNotOptimize(entity);
-  for (benchmark::IterationCount call = 0; call < state.max_iterations; ++call) {
-    benchmark::DoNotOptimize(&entity->GetQelClassName());
-  }
-  for ([[maybe_unused]] auto iteration : state) {
-    benchmark::DoNotOptimize(&entity->GetQelClassName());
-  }
+  WarmThenTime(state, [&] { benchmark::DoNotOptimize(&entity->GetQelClassName()); });
 }
 BENCHMARK(LookUpByClassOnThreads)->Apply(OnThreads<1'000'000>);
 
