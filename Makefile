@@ -40,7 +40,6 @@ test-package: configure-release
 lint: configure-sanitize
 	@scripts/install-packages clang-format clang-tidy
 	@clang-format --dry-run --Werror $(OWN_CODE)
-	cmake --build --preset sanitize --target QelKOVIX_generated
 	@echo $(filter %.cpp,$(OWN_CODE)) | xargs -n 1 -P $$(nproc) clang-tidy --quiet -p build/sanitize
 
 format:

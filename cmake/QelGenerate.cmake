@@ -1,58 +1,107 @@
-# qel_generate(<target> <schema directory> <output directory>)
+set(QEL_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/..)
+# The two modes in which hosts compile our headers.
+set(QEL_LANGUAGE_MODES c++20 gnu++20)
+
+# qel_generate(<variable> <schema directory> <output directory>)
 #
-# Adds <target>, which runs the generator, and sets <target>_SOURCES to the sources to compile.
+# Generates the sources of a schema when the project is configured, and sets <variable> to those
+# that the build compiles. A fault in the schema stops the configuration with qelgen's report.
 #
-# The generator leaves unchanged files alone, so a stamp is the output and the files are byproducts.
-# Ninja decides what is out of date before it runs anything: it recompiles the users of a changed
-# header in the same run only if it was told who writes that header. Hence we list every file, from
-# the names in the schema, and configure again when the schema changes.
-function(qel_generate target schema_dir output_dir)
-  file(GLOB_RECURSE schema_files CONFIGURE_DEPENDS RELATIVE ${schema_dir} ${schema_dir}/*.schema)
+# The sources are written before the build begins, as files of the source tree are, so that the
+# build needs no list of them: it learns what includes what as it compiles. Which sources to
+# compile, qelgen itself answers, so the build has no reading of the schema of its own. A change of
+# the schema or of the generator configures the project again, which writes only the files that
+# change, and the build then compiles only what they touch.
+function(qel_generate variable schema_dir output_dir)
+  qel_build_generator(qelgen)
+  qel_list_toolchain_macros(macro_listings)
 
-  set(sources
-    frame/LoadOrder.cpp
-    inverse/ResolutionSteps.cpp
-    registration/Init0.cpp
-    registration/Init1.cpp
-    registration/Init2.cpp
-    registration/Init3.cpp
-    visitor/VisitMethods.cpp)
-  set(included QelKOVIX.h visitor/EXPRESS_CLASSES_KOVIX_Visitor.h)
-
-  set(class_pattern "\n(entity|enumeration|select)[ \t]+([A-Z0-9_]+)")
-  foreach(file IN LISTS schema_files)
-    file(READ ${schema_dir}/${file} text)
-    string(REGEX MATCHALL ${class_pattern} declarations "\n${text}")
-    foreach(declaration IN LISTS declarations)
-      string(REGEX MATCH ${class_pattern} match "${declaration}")
-      set(directory types)
-      if(CMAKE_MATCH_1 STREQUAL "entity")
-        cmake_path(GET file PARENT_PATH directory)
-      endif()
-      list(APPEND included ${directory}/${CMAKE_MATCH_2}.h ${directory}/${CMAKE_MATCH_2}.cpp)
-      list(APPEND sources ${directory}/Unity.cpp)
-    endforeach()
-  endforeach()
-
-  foreach(list IN ITEMS sources included)
-    list(REMOVE_DUPLICATES ${list})
-    list(TRANSFORM ${list} PREPEND ${output_dir}/)
-  endforeach()
-  list(TRANSFORM schema_files PREPEND ${schema_dir}/)
+  file(GLOB_RECURSE schema_files CONFIGURE_DEPENDS ${schema_dir}/*.schema)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${schema_files})
 
-  # Make does not notice that a dependency is gone; it does notice that this list has changed.
-  set(listing ${CMAKE_CURRENT_BINARY_DIR}/${target}.inputs)
-  file(CONFIGURE OUTPUT ${listing} CONTENT "@schema_files@" @ONLY)
+  # Its report goes straight to the terminal, on the one line that it takes.
+  execute_process(COMMAND ${qelgen} ${schema_dir} ${output_dir} ${macro_listings}
+    OUTPUT_VARIABLE units
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "qelgen refused the schema in ${schema_dir}, for the reason above")
+  endif()
+  string(STRIP "${units}" units)
+  string(REPLACE "\n" ";" units "${units}")
+  list(TRANSFORM units PREPEND ${output_dir}/)
+  set(${variable} ${units} PARENT_SCOPE)
+endfunction()
 
-  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.stamp)
-  add_custom_command(OUTPUT ${stamp}
-    BYPRODUCTS ${sources} ${included}
-    COMMAND qelgen ${schema_dir} ${output_dir}
-    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-    DEPENDS qelgen ${schema_files} ${listing}
-    COMMENT "Generating C++ from the schema"
-    VERBATIM)
-  add_custom_target(${target} DEPENDS ${stamp})
-  set(${target}_SOURCES ${sources} PARENT_SCOPE)
+# qel_build_generator(<variable>)
+#
+# Builds qelgen in a project of its own below the build tree, as it must run before this one is
+# built, and sets <variable> to its path.
+function(qel_build_generator variable)
+  set(source_dir ${QEL_SOURCE_DIR}/generator)
+  set(binary_dir ${CMAKE_BINARY_DIR}/qelgen)
+  set(${variable} ${binary_dir}/qelgen PARENT_SCOPE)
+  get_property(built GLOBAL PROPERTY QEL_GENERATOR_BUILT)
+  if(built)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY QEL_GENERATOR_BUILT TRUE)
+
+  # Its own build checks its CMakeLists.txt, which may be one of ours as well.
+  file(GLOB generator_sources CONFIGURE_DEPENDS ${source_dir}/*.cpp ${source_dir}/*.h)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${generator_sources}
+    ${QEL_SOURCE_DIR}/src/QelBase/internal/Escape.cpp
+    ${QEL_SOURCE_DIR}/src/QelBase/internal/Escape.h)
+
+  if(NOT EXISTS ${binary_dir}/CMakeCache.txt)
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -S ${source_dir} -B ${binary_dir} -G ${CMAKE_GENERATOR}
+        -DCMAKE_BUILD_TYPE=Release
+        -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
+        -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
+      OUTPUT_VARIABLE output
+      ERROR_VARIABLE output
+      RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "Configuring qelgen failed:\n${output}")
+    endif()
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${binary_dir} --config Release
+    OUTPUT_VARIABLE output
+    ERROR_VARIABLE output
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "Building qelgen failed:\n${output}")
+  endif()
+endfunction()
+
+# qel_list_toolchain_macros(<variable>)
+#
+# Sets <variable> to two listings of the macros that the compiler predefines and that the standard
+# headers define, with -std=c++20 and with -std=gnu++20, which define some more. A host may include
+# any of those headers before ours, so the generated code meets none of these names.
+function(qel_list_toolchain_macros variable)
+  set(headers ${QEL_SOURCE_DIR}/cmake/StandardHeaders.h)
+  set(listings)
+  foreach(mode IN LISTS QEL_LANGUAGE_MODES)
+    list(APPEND listings ${CMAKE_BINARY_DIR}/qelgen/macros-${mode}.txt)
+  endforeach()
+  set(${variable} ${listings} PARENT_SCOPE)
+  get_property(listed GLOBAL PROPERTY QEL_MACROS_LISTED)
+  if(listed)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY QEL_MACROS_LISTED TRUE)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${headers})
+
+  separate_arguments(flags UNIX_COMMAND "${CMAKE_CXX_FLAGS}")
+  foreach(mode listing IN ZIP_LISTS QEL_LANGUAGE_MODES listings)
+    execute_process(
+      COMMAND ${CMAKE_CXX_COMPILER} ${flags} -std=${mode} -w -dM -E -x c++ ${headers}
+      OUTPUT_FILE ${listing}
+      ERROR_VARIABLE output
+      RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "Listing the macros of ${CMAKE_CXX_COMPILER} failed:\n${output}")
+    endif()
+  endforeach()
 endfunction()

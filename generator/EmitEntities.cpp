@@ -46,6 +46,8 @@ constexpr std::string_view kGetMemberDeclaration = R"(
 using QEL_BASE::QelEntity::GetMember;
 QEL_BASE::QelAttribute* GetMember(int index) override;)";
 
+// The names that the source gives parameters and variables have a letter in upper case, which no
+// attribute's name has, so that none of them hides a member.
 constexpr std::string_view kSource = R"(
 ${include}
 #include <QelKOVIX/visitor/EXPRESS_CLASSES_KOVIX_Visitor.h>
@@ -56,12 +58,12 @@ ${name}::`${name}() {
   ${fillTable}
 }
 
-${name}::`${name}(`const ${name}& other)
+${name}::`${name}(`const ${name}& otherEntity)
     : ${copyParts} {
   ${fillTable}
 }
 
-${name}& `${name}::operator=(`const ${name}& other) {
+${name}& `${name}::operator=(`const ${name}& otherEntity) {
   ${assignParts}
   return *this;
 }
@@ -74,9 +76,9 @@ QEL_BASE::QelEntity* `${name}::New() {
 
 ${getMember}
 
-void ${name}::Accept(`QEL_BASE::QelEntityVisitor* visitor) {
-  if (auto* ours = dynamic_cast<EXPRESS_CLASSES_KOVIX_Visitor*>(visitor)) {
-    ours->Visit${name}(this);
+void ${name}::Accept(`QEL_BASE::QelEntityVisitor* anyVisitor) {
+  if (auto* ourVisitor = dynamic_cast<EXPRESS_CLASSES_KOVIX_Visitor*>(anyVisitor)) {
+    ourVisitor->Visit${name}(this);
   }
 }
 
@@ -84,8 +86,8 @@ void ${name}::Accept(`QEL_BASE::QelEntityVisitor* visitor) {
 )";
 
 constexpr std::string_view kGetMemberDefinition = R"(
-QEL_BASE::QelAttribute* `${name}::GetMember(int index) {
-  return index >= 0 && index < ${size} ? memberTable[index] : nullptr;
+QEL_BASE::QelAttribute* `${name}::GetMember(int memberIndex) {
+  return memberIndex >= 0 && memberIndex < ${size} ? memberTable[memberIndex] : nullptr;
 }
 )";
 
@@ -109,7 +111,7 @@ std::string Includes(const Entity& entity) {
 
 std::string QualifiedName(const Member& member) {
   return Fill("${owner}::${name}",
-              {{"owner", member.owner->name.text}, {"name", Identifier(member.name.text)}});
+              {{"owner", member.owner->name.text}, {"name", member.identifier}});
 }
 
 // The type number, and the positions that the members of the class itself do not show.
@@ -131,7 +133,7 @@ std::string Declaration(const Member& member) {
   return Fill("${namespace}${holder} ${name};",
               {{"namespace", member.holderIsInSchema ? "" : "QEL_BASE::"},
                {"holder", member.holder},
-               {"name", Identifier(member.name.text)}});
+               {"name", member.identifier}});
 }
 
 std::string Remark(const Member& member) {
@@ -171,28 +173,30 @@ std::string FillTable(const Entity& entity) {
     const bool isOwn = member->owner == &entity;
     return Fill("memberTable[${position}] = `&this->${member};",
                 {{"position", std::to_string(entity.PositionOf(*member))},
-                 {"member", isOwn ? Identifier(member->name.text) : QualifiedName(*member)}});
+                 {"member", isOwn ? member->identifier : QualifiedName(*member)}});
   });
 }
 
 // The most derived class constructs every virtual base, so all ancestors are named.
 std::string CopyParts(const Entity& entity) {
-  std::vector<std::string> parts = {"QelEntity(other)"};
-  for (const Entity* ancestor : entity.ancestors) parts.push_back(NameOf(ancestor) + "(other)");
+  std::vector<std::string> parts = {"QelEntity(otherEntity)"};
+  for (const Entity* ancestor : entity.ancestors) {
+    parts.push_back(NameOf(ancestor) + "(otherEntity)");
+  }
   for (const Member& member : entity.members) {
-    parts.push_back(Fill("${name}{other.${name}}", {{"name", Identifier(member.name.text)}}));
+    parts.push_back(Fill("${name}{otherEntity.${name}}", {{"name", member.identifier}}));
   }
   return Join(parts, ",\n      ");
 }
 
 std::string AssignParts(const Entity& entity) {
   std::vector<std::string> parts;
-  if (entity.supertypes.empty()) parts.emplace_back("QelEntity::operator=(other);");
+  if (entity.supertypes.empty()) parts.emplace_back("QelEntity::operator=(otherEntity);");
   for (const Entity* supertype : entity.supertypes) {
-    parts.push_back(NameOf(supertype) + "::operator=(other);");
+    parts.push_back(NameOf(supertype) + "::operator=(otherEntity);");
   }
   for (const Member& member : entity.members) {
-    parts.push_back(Fill("${name} = `other.${name};", {{"name", Identifier(member.name.text)}}));
+    parts.push_back(Fill("${name} = `otherEntity.${name};", {{"name", member.identifier}}));
   }
   return Join(parts, "\n");
 }

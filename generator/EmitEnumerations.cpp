@@ -104,16 +104,18 @@ void EmitEnumeration(const Enumeration& enumeration, Files& out) {
   const std::string map = MapName(enumeration);
 
   int value = 0;
-  const std::string enumerators = Lines(enumeration.literals, [&](const std::string& literal) {
-    return Fill("${name} = ${value},",
-                {{"name", Identifier(literal)}, {"value", std::to_string(value++)}});
-  });
+  const std::string enumerators =
+      Lines(enumeration.literals, [&](const Enumeration::Literal& literal) {
+        return Fill("${name} = ${value},",
+                    {{"name", literal.identifier}, {"value", std::to_string(value++)}});
+      });
   out[PathOfType(name) + ".h"] =
       Finish(origin, Fill(kHeader, {{"name", name}, {"enumerators", enumerators}, {"map", map}}));
 
-  const std::string literals = Join(enumeration.literals, ", `", [](const std::string& literal) {
-    return Fill(R"("${literal}")", {{"literal", literal}});
-  });
+  const std::string literals =
+      Join(enumeration.literals, ", `", [](const Enumeration::Literal& literal) {
+        return Fill(R"("${literal}")", {{"literal", literal.text}});
+      });
   out[PathOfType(name) + ".cpp"] = Finish(
       origin,
       Fill(kSource,

@@ -32,7 +32,7 @@ std::span<const ResolutionStep> ResolutionSteps() { return kSteps; }
 
 constexpr std::string_view kSections = R"(
 ${chains}
-constexpr ForwardSection ${source}_sections[] = {
+constexpr ForwardSection kSectionsOf${source}[] = {
     ${rows}
 };
 )";
@@ -41,14 +41,15 @@ constexpr std::string_view kChain = R"(constexpr ChainEntry ${chain}[] = {
     ${entries}
 };)";
 
+// Names in upper case are classes' and those in lower case attributes', so neither meets these.
 std::string ChainName(const ResolutionStep& step, const ResolutionStep::Section& section) {
-  return Fill("${source}_${forward}",
+  return Fill("kChainOf${source}_${forward}",
               {{"source", step.source->name.text}, {"forward", section.forward->name.text}});
 }
 
 std::string ChainEntry(const Member* inverse) {
   return Fill("&InverseOf<${target}, `&${target}::${inverse}>,",
-              {{"target", inverse->owner->name.text}, {"inverse", Identifier(inverse->name.text)}});
+              {{"target", inverse->owner->name.text}, {"inverse", inverse->identifier}});
 }
 
 std::string Sections(const ResolutionStep& step) {
@@ -66,7 +67,7 @@ std::string Sections(const ResolutionStep& step) {
 }
 
 std::string Step(const ResolutionStep& step) {
-  return Fill(R"({"${source}", `${source}_sections},)", {{"source", step.source->name.text}});
+  return Fill(R"({"${source}", `kSectionsOf${source}},)", {{"source", step.source->name.text}});
 }
 
 std::string Includes(const Model& model) {

@@ -2,8 +2,10 @@
 
 #include <QelBase/internal/Escape.h>
 
+#include <algorithm>
 #include <exception>
 #include <set>
+#include <unordered_set>
 
 #include "Names.h"
 #include "Text.h"
@@ -28,7 +30,91 @@ constexpr std::string_view kUnitySource = R"(
 ${includes}
 )";
 
+constexpr std::string_view kUnitySourceName = "/Unity.cpp";  // Which no class's name can meet.
+
+// The sources of classes, which are compiled through the unity source of their directory.
+bool IsClassSource(const std::string& path) {
+  return path.ends_with(".cpp") && !path.ends_with(kUnitySourceName) &&
+         (path.starts_with("types/") || path.starts_with("entities/"));
+}
+
+bool IsIdentifierPart(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Calls `visit` with each identifier of the code in `text`, and with the numbers, but not with what
+// stands in literals, in comments and in the header names of #include lines.
+template <class Visit>
+void ForEachWord(std::string_view text, Visit visit) {
+  for (std::size_t at = 0; at < text.size();) {
+    const char c = text[at];
+    std::size_t end = at + 1;
+    if (IsIdentifierPart(c)) {
+      while (end < text.size() && IsIdentifierPart(text[end])) ++end;
+      visit(text.substr(at, end - at));
+    } else if (c == '"' || c == '\'') {
+      while (end < text.size() && text[end] != c) end += text[end] == '\\' ? 2 : 1;
+      ++end;
+    } else if (text.substr(at, 2) == "//" || text.substr(at, 8) == "#include") {
+      end = std::min(text.find('\n', at), text.size());
+    }
+    at = end;
+  }
+}
+
+// The schema's names, by which a fault in what is generated is reported at its source.
+std::vector<Word> NamesOf(const Declarations& declarations) {
+  std::vector<Word> names = declarations.definedTypes;
+  for (const auto* lists : {&declarations.enumerations, &declarations.selects}) {
+    for (const ListDeclaration& list : *lists) {
+      names.push_back(list.name);
+      names.insert(names.end(), list.items.begin(), list.items.end());
+    }
+  }
+  for (const EntityDeclaration& entity : declarations.entities) {
+    names.push_back(entity.name);
+    for (const AttributeDeclaration& attribute : entity.attributes) names.push_back(attribute.name);
+  }
+  return names;
+}
+
+// The generated code must not meet a macro, in any identifier that it makes of a schema's name,
+// as Visit${name} or ${name}_class, nor in one of its own. A name that is a macro itself has been
+// renamed, or refused, by the model; this checks what the emitters made of the names.
+void CheckIdentifiers(const Files& files, const Macros& macros, const Declarations& declarations) {
+  const std::unordered_set<std::string_view> isMacro(macros.begin(), macros.end());
+  for (const auto& [path, text] : files) {
+    ForEachWord(text, [&](std::string_view word) {
+      if (!isMacro.contains(word)) return;
+      const std::string identifier(word);
+      // The longest of the schema's names that the identifier holds is the one at fault.
+      const std::vector<Word> names = NamesOf(declarations);
+      const Word* source = nullptr;
+      for (const Word& name : names) {
+        if (identifier.find(name.text) == std::string::npos) continue;
+        if (source == nullptr || name.text.size() > source->text.size()) source = &name;
+      }
+      if (source == nullptr) {
+        throw std::logic_error("the generated " + path + " uses the macro " + identifier);
+      }
+      throw SchemaError(source->where,
+                        Fill("the generated ${path} makes ${identifier} of "
+                             "${name}, and ${identifier} is a macro of the compiler "
+                             "or the standard headers",
+                             {{"path", path}, {"identifier", identifier}, {"name", source->text}}));
+    });
+  }
+}
+
 }  // namespace
+
+std::vector<std::string> TranslationUnits(const Files& files) {
+  std::vector<std::string> units;
+  for (const auto& file : files) {
+    if (file.first.ends_with(".cpp") && !IsClassSource(file.first)) units.push_back(file.first);
+  }
+  return units;
+}
 
 void EmitCollections(Files& out) {
   std::set<std::string> headers;
@@ -37,13 +123,13 @@ void EmitCollections(Files& out) {
     const std::string& path = file.first;
     if (path.ends_with(".h")) {
       headers.insert(Include(path));
-    } else if (path.starts_with("types/") || path.starts_with("entities/")) {
+    } else if (IsClassSource(path)) {
       sourcesByDirectory[path.substr(0, path.rfind('/'))].insert(Include(path));
     }
   }
   out["QelKOVIX.h"] = Finish("*", Fill(kUmbrellaHeader, {{"includes", Join(headers, "\n")}}));
   for (const auto& [directory, sources] : sourcesByDirectory) {
-    out[directory + "/Unity.cpp"] =
+    out[directory + std::string(kUnitySourceName)] =
         Finish(directory, Fill(kUnitySource, {{"includes", Join(sources, "\n")}}));
   }
 }
@@ -60,17 +146,28 @@ Files Emit(const Model& model) {
   return out;
 }
 
-std::string GenerateSources(const std::filesystem::path& schemaDirectory,
-                            const std::filesystem::path& outputDirectory) {
+Files Generate(const Declarations& declarations, const Macros& macros) {
+  Files files = Emit(Model(declarations, macros));
+  CheckIdentifiers(files, macros, declarations);
+  return files;
+}
+
+Outcome GenerateSources(const std::filesystem::path& schemaDirectory,
+                        const std::filesystem::path& outputDirectory,
+                        const std::vector<std::filesystem::path>& macroListings) {
   try {
-    const Model model(ReadDeclarations(ReadSchemaFiles(schemaDirectory)));
-    WriteGeneratedFiles(outputDirectory, Emit(model));
-    return "";
+    Macros macros;
+    for (const auto& listing : macroListings) macros.merge(ReadMacros(ReadFile(listing)));
+    const Files files = Generate(ReadDeclarations(ReadSchemaFiles(schemaDirectory)), macros);
+    WriteGeneratedFiles(outputDirectory, files);
+    return {"", TranslationUnits(files)};
   } catch (const SchemaError& error) {
     // Its text is escaped already, and escaping goes byte by byte, so the whole report is escaped.
-    return QEL_BASE::Escape(schemaDirectory.string() + '/') + error.what();
+    return {QEL_BASE::Escape(schemaDirectory.string() + '/') + error.what(), {}};
+  } catch (const FileError& error) {
+    return {error.what(), {}};
   } catch (const std::exception& error) {
-    return "qelgen: error: " + QEL_BASE::Escape(error.what());
+    return {"qelgen: error: " + QEL_BASE::Escape(error.what()), {}};
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Files.h"
 #include "Model.h"
@@ -20,12 +21,27 @@ void EmitResolutionSteps(const Model& model, Files& out);
 /// last, on what the others have added.
 void EmitCollections(Files& out);
 
-/// Runs all emitters. cmake/QelGenerate.cmake has to know the paths that they write.
+/// Runs all emitters.
 Files Emit(const Model& model);
 
-/// What qelgen does: makes `outputDirectory` hold the sources that `schemaDirectory` declares.
-/// Answers the report of the first fault, whole and on one line, or an empty text.
-std::string GenerateSources(const std::filesystem::path& schemaDirectory,
-                            const std::filesystem::path& outputDirectory);
+/// The files of a schema, in which no identifier is one of `macros`. Throws SchemaError at the
+/// first fault.
+Files Generate(const Declarations& declarations, const Macros& macros);
+
+/// The files among `files` that the build compiles, each on its own: all sources but those of the
+/// classes, which the unity sources include.
+std::vector<std::string> TranslationUnits(const Files& files);
+
+struct Outcome {
+  std::string report;  // Of the first fault, whole and on one line; empty if there is none.
+  std::vector<std::string> translationUnits;
+};
+
+/// What qelgen does: makes `outputDirectory` hold the sources that `schemaDirectory` declares,
+/// in which no identifier is a macro of those that `macroListings` list (each the output of a
+/// compiler run with -dM -E), or reports why it cannot, and has then written nothing.
+Outcome GenerateSources(const std::filesystem::path& schemaDirectory,
+                        const std::filesystem::path& outputDirectory,
+                        const std::vector<std::filesystem::path>& macroListings);
 
 }  // namespace qelgen

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -14,11 +15,24 @@ using Files = std::map<std::string, std::string>;
 /// How every generated file begins.
 inline constexpr std::string_view kGeneratedMark = "// Generated from schema/";
 
+/// A file or a directory that cannot be read or written, worded like a compiler's report:
+/// "path: error: reason", whole and on one line.
+class FileError : public std::runtime_error {
+ public:
+  FileError(const std::filesystem::path& path, const std::string& reason);
+};
+
+/// The contents of a file.
+std::string ReadFile(const std::filesystem::path& path);
+
 /// Reads every *.schema file below `directory`.
 Files ReadSchemaFiles(const std::filesystem::path& directory);
 
 /// Makes `directory` hold `files`. A file that is up to date is not touched, so that the build
 /// compiles only what changed. A generated file that is no longer wanted is removed.
+///
+/// Every path is checked before anything is written, and what changed is written aside first, then
+/// moved into place, so that a failure to write leaves the directory as it was.
 void WriteGeneratedFiles(const std::filesystem::path& directory, const Files& files);
 
 }  // namespace qelgen

@@ -46,8 +46,10 @@ class Scope {
 // are the same in the schema are left to a Scope.
 class IdentifierScope {
  public:
+  explicit IdentifierScope(const Macros& macros) : macros_(macros) {}
+
   void Add(const Word& name) {
-    const auto [first, isNew] = seen_.emplace(Identifier(name.text), name);
+    const auto [first, isNew] = seen_.emplace(Identifier(name.text, macros_), name);
     if (isNew || first->second.text == name.text) return;
     throw SchemaError(name.where, name.text + " and " + first->second.text + " are both " +
                                       first->first + " in C++; " + first->second.text +
@@ -55,6 +57,7 @@ class IdentifierScope {
   }
 
  private:
+  const Macros& macros_;
   std::map<std::string, Word> seen_;
 };
 
@@ -89,7 +92,8 @@ std::vector<const Member*> LayOut(const std::vector<const Entity*>& classes) {
 
 class Builder {
  public:
-  Builder(const Declarations& declarations, Model& model) : in_(declarations), model_(model) {}
+  Builder(const Declarations& declarations, const Macros& macros, Model& model)
+      : in_(declarations), macros_(macros), model_(model) {}
 
   void Build() {
     DeclareTypes();
@@ -114,6 +118,9 @@ class Builder {
     const auto declare = [&](const Word& name, Kind kind) {
       scope.Add(name);
       kinds_[name.text] = kind;
+      if (kind == Kind::Defined) return;  // It has no class.
+      const std::string fault = WhyNoClassName(name.text, macros_);
+      if (!fault.empty()) throw SchemaError(name.where, fault + ", so no class can take it");
     };
     for (const auto& enumeration : in_.enumerations) declare(enumeration.name, Kind::Enumeration);
     for (const auto& select : in_.selects) declare(select.name, Kind::Select);
@@ -139,10 +146,12 @@ class Builder {
 
   void AddEnumeration(const ListDeclaration& declaration) {
     Scope().Add(declaration.items);
-    IdentifierScope identifiers;
-    for (const Word& literal : declaration.items) identifiers.Add(literal);
+    IdentifierScope identifiers(macros_);
     Enumeration enumeration{declaration.name, {}};
-    for (const Word& literal : declaration.items) enumeration.literals.push_back(literal.text);
+    for (const Word& literal : declaration.items) {
+      identifiers.Add(literal);
+      enumeration.literals.push_back({literal.text, Identifier(literal.text, macros_)});
+    }
     model_.enumerations.push_back(std::move(enumeration));
   }
 
@@ -218,7 +227,7 @@ class Builder {
     const std::vector<AttributeDeclaration>& attributes = DeclarationOf(entity).attributes;
     entity.members.reserve(attributes.size());  // They must not move from here on.
     Scope scope;
-    IdentifierScope identifiers;
+    IdentifierScope identifiers(macros_);
     bool inversesBegun = false;
     for (const AttributeDeclaration& attribute : attributes) {
       scope.Add(attribute.name);
@@ -228,9 +237,8 @@ class Builder {
       }
       inversesBegun = attribute.role == Role::Inverse;
 
-      const std::string identifier = Identifier(attribute.name.text);
-      const auto namesake = std::ranges::find_if(
-          inherited, [&](const Member* m) { return Identifier(m->name.text) == identifier; });
+      const std::string identifier = Identifier(attribute.name.text, macros_);
+      const auto namesake = std::ranges::find(inherited, identifier, &Member::identifier);
       if (attribute.role != Role::Redeclared && namesake != inherited.end()) {
         const std::string& inheritedName = (*namesake)->name.text;
         throw SchemaError(
@@ -245,6 +253,7 @@ class Builder {
 
       Member& member = entity.members.emplace_back();
       member.name = attribute.name;
+      member.identifier = identifier;
       member.role = attribute.role;
       member.holder = HolderOf(attribute);
       member.holderIsInSchema = kinds_.contains(member.holder);
@@ -267,6 +276,10 @@ class Builder {
   void AddSubtypeLists() const {
     Scope foreignSchemas;
     foreignSchemas.Add(in_.foreignSchemas);
+    if (foreignSchemas.Has(std::string(kSchemaName))) {
+      const Word& own = *std::ranges::find(in_.foreignSchemas, kSchemaName, &Word::text);
+      throw SchemaError(own.where, own.text + " is this schema, which is not foreign");
+    }
     Scope listed;
     for (const SubtypeList& list : in_.subtypeLists) {
       listed.Add(list.entity);
@@ -351,6 +364,7 @@ class Builder {
   }
 
   const Declarations& in_;
+  const Macros& macros_;
   Model& model_;
   std::map<std::string, Kind> kinds_;
   std::map<std::string, Entity*> entities_;
@@ -361,7 +375,7 @@ class Builder {
 
 }  // namespace
 
-std::string Entity::QualifiedName() const { return "STEP_KOVIX::" + name.text; }
+std::string Entity::QualifiedName() const { return std::string(kSchemaName) + "::" + name.text; }
 
 std::vector<const Entity*> Entity::Parts() const {
   std::vector<const Entity*> parts = ancestors;
@@ -385,6 +399,8 @@ int Entity::PositionOf(const Member& member) const {
                           positions.begin());
 }
 
-Model::Model(const Declarations& declarations) { Builder(declarations, *this).Build(); }
+Model::Model(const Declarations& declarations, const Macros& macros) {
+  Builder(declarations, macros, *this).Build();
+}
 
 }  // namespace qelgen

@@ -1,7 +1,9 @@
 // The schema, checked, with everything derived that the emitters need.
 #pragma once
 
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Reader.h"
@@ -9,10 +11,19 @@
 namespace qelgen {
 
 inline constexpr int kFirstTypeNumber = 11;
+inline constexpr std::string_view kSchemaName = "STEP_KOVIX";
+
+/// The names of macros that the generated code must not meet.
+using Macros = std::set<std::string, std::less<>>;
 
 struct Enumeration {
+  struct Literal {
+    std::string text;
+    std::string identifier;  // Its enumerator.
+  };
+
   Word name;
-  std::vector<std::string> literals;
+  std::vector<Literal> literals;
 };
 
 struct Select {
@@ -31,6 +42,7 @@ struct Entity;
 /// The member that one class holds for an attribute.
 struct Member {
   Word name;
+  std::string identifier;  // Of the member in C++.
   Role role = Role::New;
   std::string holder;  // A class of the base runtime, or a select or an enumeration.
   bool holderIsInSchema = false;
@@ -74,8 +86,8 @@ struct ResolutionStep {
 };
 
 struct Model {
-  /// Throws SchemaError at the first fault.
-  explicit Model(const Declarations& declarations);
+  /// Throws SchemaError at the first fault. The generated code must not meet `macros`.
+  Model(const Declarations& declarations, const Macros& macros);
   Model(const Model&) = delete;  // Entities and members point at each other.
   Model& operator=(const Model&) = delete;
 

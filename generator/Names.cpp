@@ -1,13 +1,14 @@
 #include "Names.h"
 
-#include <string_view>
+#include <sstream>
 
 #include "Text.h"
 
 namespace qelgen {
 namespace {
 
-// The keywords of C++20, then the macros of the standard and the Windows headers that are literals.
+// The keywords of C++20, then four literals of the schema that are macros of the Windows headers,
+// which a host that is built for Windows as well may include.
 constexpr std::string_view kReserved =
     " alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t char16_t"
     " char32_t class co_await co_return co_yield compl concept const const_cast consteval"
@@ -17,12 +18,38 @@ constexpr std::string_view kReserved =
     " reinterpret_cast requires return short signed sizeof static static_assert static_cast struct"
     " switch template this thread_local throw true try typedef typeid typename union unsigned"
     " using virtual void volatile wchar_t while xor xor_eq"
-    " DIFFERENCE ERROR INFINITE NULL PASCAL ";
+    " DIFFERENCE ERROR INFINITE PASCAL ";
+
+// The names in upper case that the generated code uses itself: its macro and its namespaces. A name
+// with a letter in lower case cannot be a class's.
+constexpr std::string_view kOwnNames = " QEL_BASE QEL_EXPORT STEP_KOVIX ";
+
+bool IsIn(std::string_view names, const std::string& name) {
+  return names.find(' ' + name + ' ') != std::string_view::npos;
+}
 
 }  // namespace
 
-std::string Identifier(const std::string& name) {
-  return kReserved.find(' ' + name + ' ') != std::string_view::npos ? name + '_' : name;
+Macros ReadMacros(std::string_view listing) {
+  Macros macros;
+  std::istringstream lines{std::string(listing)};
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("#define ")) continue;
+    const std::size_t begin = line.find_first_not_of(' ', 7);
+    const std::size_t end = line.find_first_of(" (", begin);
+    if (begin != std::string::npos) macros.insert(line.substr(begin, end - begin));
+  }
+  return macros;
+}
+
+std::string Identifier(const std::string& name, const Macros& macros) {
+  return IsIn(kReserved, name) || macros.contains(name) ? name + '_' : name;
+}
+
+std::string WhyNoClassName(const std::string& name, const Macros& macros) {
+  if (IsIn(kOwnNames, name)) return name + " is a name of the generated code itself";
+  if (macros.contains(name)) return name + " is a macro of the compiler or the standard headers";
+  return "";
 }
 
 std::string PathOf(const Entity& entity) {

@@ -2,13 +2,21 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "Model.h"
 
 namespace qelgen {
 
-/// The name of an attribute or a literal, with an underscore after a keyword or a well-known macro.
-std::string Identifier(const std::string& name);
+/// The macros that a compiler lists when it is run with -dM -E: one `#define NAME` a line.
+Macros ReadMacros(std::string_view listing);
+
+/// The name of an attribute or a literal in C++: with an underscore after a keyword, a macro, or a
+/// literal of the schema that a platform's headers define as a macro.
+std::string Identifier(const std::string& name, const Macros& macros);
+
+/// Why a class cannot be named `name` in C++, or an empty text if it can.
+std::string WhyNoClassName(const std::string& name, const Macros& macros);
 
 /// Paths below QelKOVIX/, without an extension.
 std::string PathOf(const Entity& entity);

@@ -2,7 +2,9 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <vector>
 
+#include "Files.h"
 #include "Model.h"
 #include "Names.h"
 #include "Text.h"
@@ -88,10 +90,9 @@ std::string Method(const Entity& entity) {
   std::vector<std::string> members;
   for (const Entity* part : entity.Parts()) {
     for (const Member& member : part->members) {
-      members.push_back(Fill(R"({"${name}", &e->${part}::${member}})",
-                             {{"name", member.name.text},
-                              {"part", part->name.text},
-                              {"member", Identifier(member.name.text)}}));
+      members.push_back(Fill(
+          R"({"${name}", &e->${part}::${member}})",
+          {{"name", member.name.text}, {"part", part->name.text}, {"member", member.identifier}}));
     }
   }
   return Fill(kMethod, {{"name", entity.name.text}, {"members", Join(members, ", `")}});
@@ -99,10 +100,11 @@ std::string Method(const Entity& entity) {
 
 std::string Description(const Enumeration& enumeration) {
   const std::string& name = enumeration.name.text;
-  const std::string literals = Join(enumeration.literals, ", `", [&](const std::string& literal) {
-    return Fill(R"({"${text}", int(${name}::Enumeration::${enumerator})})",
-                {{"text", literal}, {"name", name}, {"enumerator", Identifier(literal)}});
-  });
+  const std::string literals =
+      Join(enumeration.literals, ", `", [&](const Enumeration::Literal& literal) {
+        return Fill(R"({"${text}", int(${name}::Enumeration::${enumerator})})",
+                    {{"text", literal.text}, {"name", name}, {"enumerator", literal.identifier}});
+      });
   return Fill(R"(all.push_back(Describe<${name}>(`"${name}", `{${literals}}));)",
               {{"name", name}, {"literals", literals}});
 }
@@ -116,8 +118,12 @@ std::string Tests(const Select& select) {
   });
 }
 
-void Generate(const char* schemaDirectory, const char* outputDirectory) {
-  const Model model(ReadDeclarations(ReadSchemaFiles(schemaDirectory)));
+// With the macros that the library's own run of qelgen was given, so that names match.
+void Generate(const char* schemaDirectory, const char* outputDirectory,
+              const std::vector<const char*>& macroListings) {
+  Macros macros;
+  for (const char* listing : macroListings) macros.merge(ReadMacros(ReadFile(listing)));
+  const Model model(ReadDeclarations(ReadSchemaFiles(schemaDirectory)), macros);
   const std::string source =
       Fill(kSource, {{"methods", Lines(model.entities, Method)},
                      {"enumerations", Lines(model.enumerations, Description)},
@@ -129,8 +135,8 @@ void Generate(const char* schemaDirectory, const char* outputDirectory) {
 }  // namespace qelgen
 
 int main(int argc, char** argv) try {
-  if (argc != 3) return EXIT_FAILURE;
-  qelgen::Generate(argv[1], argv[2]);
+  if (argc < 3) return EXIT_FAILURE;
+  qelgen::Generate(argv[1], argv[2], {argv + 3, argv + argc});
 } catch (const std::exception& error) {
   std::cerr << error.what() << '\n';
   return EXIT_FAILURE;

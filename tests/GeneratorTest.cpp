@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Emitters.h"
+#include "Names.h"
 #include "Text.h"
 
 namespace qelgen {
@@ -20,8 +21,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Files Generate(const std::string& schema) {
-  return Emit(Model(ReadDeclarations({{"entities/area/a.schema", schema}})));
+// As a compiler would list them: the names of the schema below that meet macros.
+constexpr std::string_view kMacroListing =
+    "#define EOF (-1)\n#define EINVAL 22\n#define NULL __null\n#define errno (*__errno_location "
+    "())\n"
+    "#define linux 1\n#define assert(expr) (static_cast <bool> (expr) ? void (0) : abort())\n"
+    "#define VisitPLAIN\n";
+
+Files FilesOf(const std::string& schema) {
+  return Generate(ReadDeclarations({{"entities/area/a.schema", schema}}),
+                  ReadMacros(kMacroListing));
 }
 
 using namespace std::string_view_literals;
@@ -36,7 +45,7 @@ void ExpectRejected(const std::string& prefix, const std::vector<Fault>& faults)
   const auto prefixLines = std::ranges::count(prefix, '\n');
   for (const Fault& fault : faults) {
     const std::string where = "entities/area/a.schema:" + std::to_string(prefixLines + fault.line);
-    EXPECT_THAT([&] { Generate(prefix + std::string(fault.schema)); },
+    EXPECT_THAT([&] { FilesOf(prefix + std::string(fault.schema)); },
                 testing::ThrowsMessage<SchemaError>(testing::AllOf(
                     testing::StartsWith(where + ": error: "), testing::HasSubstr(fault.reason))))
         << fault.schema;
@@ -65,7 +74,17 @@ TEST(Generator, RejectsBadTypes) {
            {"select S\n  LABEL", 2, "unknown type LABEL"},
            {"defined\n  LABEL\nselect S\n  LABEL LABEL", 4, "LABEL stands twice"},
            {"enumeration E\n  NULL\n  NULL_", 3,
-            "NULL_ and NULL are both NULL_ in C++; NULL stands at entities/area/a.schema:2"}});
+            "NULL_ and NULL are both NULL_ in C++; NULL stands at entities/area/a.schema:2"},
+           {"enumeration E\n  EINVAL_ EINVAL", 2, "EINVAL and EINVAL_ are both EINVAL_ in C++"},
+           {"entity EOF 11", 1,
+            "EOF is a macro of the compiler or the standard headers, so no class can take it"},
+           {"select EINVAL\n  X\ndefined\n  X", 1, "EINVAL is a macro"},
+           {"enumeration QEL_EXPORT\n  X", 1, "QEL_EXPORT is a name of the generated code itself"},
+           {"entity STEP_KOVIX 11", 1, "STEP_KOVIX is a name of the generated code itself"},
+           {"entity QEL_BASE 11", 1, "QEL_BASE is a name of the generated code itself"},
+           {"entity PLAIN 11", 1,
+            "the generated entities/area/PLAIN.cpp makes VisitPLAIN of PLAIN, and "
+            "VisitPLAIN is a macro of the compiler or the standard headers"}});
 }
 
 TEST(Generator, RejectsBadEntities) {
@@ -84,19 +103,22 @@ TEST(Generator, RejectsBadEntities) {
        {"  class real\n  class_ real", 2, "class_ and class are both class_ in C++"},
        {"  operator_ real\nentity B 12 < A\n  operator real", 3,
         "operator is operator_ in C++, as the inherited operator_ is"},
+       {"  errno real\n  errno_ real", 2, "errno_ and errno are both errno_ in C++"},
        {"entity B 12 < A\n  redeclare y real", 2, "B inherits no explicit attribute y"},
        {"entity B 12\n  x real\nentity C 13 < A B\n  redeclare x real", 4, "more than one"}});
 }
 
 TEST(Generator, RejectsBadSubtypeLists) {
   ExpectRejected("", {{"entity A 11\nentity B 12 < A", 1, "A has subtypes, but no subtype list"}});
-  ExpectRejected("entity A 11\nentity B 12 < A\nentity C 13 < B\nsubtypes B\n  C\n",
-                 {{"subtypes A\n  B", 1, "lacks the descendant C"},
-                  {"subtypes A\n  C\n  B\n  A", 4, "A is no descendant of A"},
-                  {"subtypes A\n  C\n  B\n  C", 4, "C stands twice"},
-                  {"subtypes A\n  C again", 2, "C did not stand before"},
-                  {"subtypes A\n  AP242::D", 2, "unknown schema AP242"},
-                  {"subtypes B\n  C", 1, "B stands twice"}});
+  ExpectRejected(
+      "entity A 11\nentity B 12 < A\nentity C 13 < B\nsubtypes B\n  C\n",
+      {{"subtypes A\n  B", 1, "lacks the descendant C"},
+       {"subtypes A\n  C\n  B\n  A", 4, "A is no descendant of A"},
+       {"subtypes A\n  C\n  B\n  C", 4, "C stands twice"},
+       {"subtypes A\n  C again", 2, "C did not stand before"},
+       {"subtypes A\n  AP242::D", 2, "unknown schema AP242"},
+       {"foreign\n  AP242 STEP_KOVIX", 2, "STEP_KOVIX is this schema, which is not foreign"},
+       {"subtypes B\n  C", 1, "B stands twice"}});
 }
 
 TEST(Generator, RejectsBadInversesAndSteps) {
@@ -122,7 +144,7 @@ TEST(Generator, ReportsOnOneLineAtTheFileAndWritesNothing) {
   const fs::path root = fs::path(testing::TempDir()) / ("qelgen-faults" + std::to_string(getpid()));
   const fs::path out = root / "out";
   const std::string tooLong(300, 'A');
-  const std::vector<FaultInFiles> faults = {
+  std::vector<FaultInFiles> faults = {
       {"schema", "entities/a>b/t.schema", "entity A 11", "entities/a>b/t.schema",
        "'a>b' in the path is not a name in lower case"},
       {"schema", "entities/a\nb/t.schema", "entity A 11", "entities/a\nb/t.schema",
@@ -132,42 +154,99 @@ TEST(Generator, ReportsOnOneLineAtTheFileAndWritesNothing) {
       {"schema", "entities/area/t.schema", "entity " + tooLong + " 11", "entities/area/t.schema:1",
        "a name of 300 characters is too long for a file name"},
       {"sch\nema", "entities/area/t.schema", "entity A", "entities/area/t.schema:1",
-       "expected 'entity NAME number"}};
+       "expected 'entity NAME number"},
+      {"schema", "entities/area/t.schema", "entity EOF 11", "entities/area/t.schema:1",
+       "EOF is a macro of the compiler or the standard headers"},
+      // A link that leads to itself cannot be read, not even by root.
+      {"schema", "entities/area/t.schema", "entity A 11", "entities/loop",
+       "cannot be read: Too many levels of symbolic links"}};
+  if (geteuid() != 0) {
+    faults.push_back({"schema", "entities/area/t.schema", "entity A 11", "entities/area",
+                      "cannot be read: Permission denied"});
+  }
+  const fs::path macros = root / "macros.txt";
   for (const FaultInFiles& fault : faults) {
     const fs::path schema = root / fault.directory;
     fs::create_directories((schema / fault.file).parent_path());
     std::ofstream(schema / fault.file) << fault.schema;
+    std::ofstream(macros) << kMacroListing;
+    if (fault.where == "entities/loop") fs::create_symlink("loop", schema / fault.where);
+    if (fault.reason.ends_with("Permission denied")) {
+      fs::permissions(schema / fault.where, fs::perms::none);
+    }
     EXPECT_THAT(
-        GenerateSources(schema, out),
+        GenerateSources(schema, out, {macros}).report,
         testing::AllOf(testing::StartsWith(
                            QEL_BASE::Escape(schema.string() + '/' + fault.where + ": error: ")),
                        testing::HasSubstr(fault.reason), testing::Not(testing::HasSubstr("\n"))))
         << fault.file;
     EXPECT_FALSE(fs::exists(out)) << fault.file;
+    if (fault.reason.ends_with("Permission denied")) {
+      fs::permissions(schema / fault.where, fs::perms::owner_all);
+    }
     fs::remove_all(root);
   }
 
   const fs::path empty = root / "sch\nema";
   fs::create_directories(empty);
-  EXPECT_EQ(GenerateSources(empty, out),
-            QEL_BASE::Escape("qelgen: error: no schema files in " + empty.string()));
+  EXPECT_EQ(GenerateSources(empty, out, {}).report,
+            QEL_BASE::Escape(empty.string() + ": error: holds no schema files"));
   fs::remove_all(root);
+}
+
+// What is in the way of the output is found before anything is written, and so is a file that
+// cannot be written at all.
+TEST(Generator, ReportsAFaultOfTheOutputBeforeWriting) {
+  const fs::path root = fs::path(testing::TempDir()) / ("qelgen-output" + std::to_string(getpid()));
+  const fs::path schema = root / "schema";
+  fs::create_directories(schema / "types");
+  std::ofstream(schema / "types/t.schema") << "enumeration E\n  X";
+  struct Obstacle {
+    std::string path;  // Below the output directory, where the test puts a file.
+    std::string reason;
+  };
+  for (const auto& [path, reason] : std::vector<Obstacle>{
+           {"frame", "is a file, where a directory of generated files belongs"},
+           {"types/E.h/x", "is not a regular file, where a generated file belongs"}}) {
+    const fs::path out = root / "out";
+    fs::create_directories((out / path).parent_path());
+    std::ofstream(out / path) << "in the way";
+    const std::string faulty = path == "frame" ? path : "types/E.h";
+    EXPECT_EQ(GenerateSources(schema, out, {}).report,
+              QEL_BASE::Escape((out / faulty).string() + ": error: " + reason));
+    std::size_t count = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(out))
+      count += entry.is_regular_file();
+    EXPECT_EQ(count, 1U) << path;
+    fs::remove_all(out);
+  }
+  fs::remove_all(root);
+}
+
+TEST(Names, RenamesKeywordsAndMacrosAndNothingElse) {
+  const Macros macros = ReadMacros(kMacroListing);
+  EXPECT_THAT(macros, testing::Contains("assert"));
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"class", "class_"}, {"errno", "errno_"}, {"linux", "linux_"}, {"assert", "assert_"},
+      {"EOF", "EOF_"},     {"ERROR", "ERROR_"}, {"other", "other"},  {"index", "index"},
+      {"final", "final"},  {"errno_", "errno_"}};
+  for (const auto& [name, identifier] : names) EXPECT_EQ(Identifier(name, macros), identifier);
 }
 
 TEST(Generator, LoadsEnumerationsInDeclarationOrderAndTheFactoryLast) {
   EXPECT_THAT(
-      Generate("enumeration Z\n  X\nenumeration A\n  X").at("frame/LoadOrder.cpp"),
+      FilesOf("enumeration Z\n  X\nenumeration A\n  X").at("frame/LoadOrder.cpp"),
       testing::ContainsRegex("Z::z_map;.*Z::initresult.*A::a_map;.*A::initresult.*::instance"));
 }
 
 TEST(Generator, TouchesOnlyWhatChangedAndRemovesOnlyItsOwn) {
   const fs::path out = fs::path(testing::TempDir()) / ("qelgen" + std::to_string(getpid()));
-  WriteGeneratedFiles(out, Generate("entity A 11\nentity B 12\nentity C 13"));
+  WriteGeneratedFiles(out, FilesOf("entity A 11\nentity B 12\nentity C 13"));
   std::ofstream(out / "notes.txt") << "mine";
   const auto past = fs::last_write_time(out) - std::chrono::hours(1);
   for (const auto& entry : fs::recursive_directory_iterator(out)) fs::last_write_time(entry, past);
 
-  WriteGeneratedFiles(out, Generate("# Moves every line.\nentity A 11\nentity B 12\n  x real"));
+  WriteGeneratedFiles(out, FilesOf("# Moves every line.\nentity A 11\nentity B 12\n  x real"));
   EXPECT_EQ(fs::last_write_time(out / "entities/area/A.h"), past);
   EXPECT_NE(fs::last_write_time(out / "entities/area/B.h"), past);
   EXPECT_FALSE(fs::exists(out / "entities/area/C.h"));
@@ -180,8 +259,8 @@ TEST(Generator, WritesTheLongestNamesThatItTakes) {
   const std::string schema = "entity " + longest('A') + " 11\nenumeration " + longest('E') +
                              "\n  X\nselect " + longest('S') + "\n  " + longest('A');
   const fs::path out = fs::path(testing::TempDir()) / ("qelgen-long" + std::to_string(getpid()));
-  EXPECT_NO_THROW(WriteGeneratedFiles(out, Generate(schema)));
-  EXPECT_THROW(Generate("entity " + longest('A') + "A 11"), SchemaError);
+  EXPECT_NO_THROW(WriteGeneratedFiles(out, FilesOf(schema)));
+  EXPECT_THROW(FilesOf("entity " + longest('A') + "A 11"), SchemaError);
   fs::remove_all(out);
 }
 

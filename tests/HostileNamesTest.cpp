@@ -1,0 +1,84 @@
+// A host of a schema whose names meet macros, keywords and the generated code's own names, which
+// includes every standard header before ours. It is built in both language modes.
+//
+// GoogleTest comes first: with -std=gnu++20, <complex.h> defines I, which it cannot take.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+// Then every standard header,
+#include <StandardHeaders.h>
+
+// and then ours.
+#include <QelKOVIX/QelKOVIX.h>
+
+namespace {
+
+using QEL_BASE::QelAttribute;
+using STEP_KOVIX::POINT;
+using STEP_KOVIX::SIGNAL_NAME;
+
+TEST(HostileNames, EveryClassIsCreatedByName) {
+  QEL_BASE::QelObjectAdmin admin;
+  std::vector<std::string> names;
+  for (const auto* record : QEL_BASE::QelRuntimeRegistry::GetInstance()->GetEntityRuntimeTypes()) {
+    const std::string& name = record->GetQelClassName();
+    const int number = static_cast<int>(names.size()) + 1;
+    EXPECT_EQ(admin.CreateEntity(name, "STEP_KOVIX", number)->GetQelClassName(), name);
+    names.push_back(name);
+  }
+  EXPECT_THAT(names, testing::ElementsAre("POINT", "LABELLED_POINT", "USER"));
+}
+
+TEST(HostileNames, MembersAndLiteralsKeepTheirTextsUnderTheirNamesInCpp) {
+  QEL_BASE::QelObjectAdmin admin;
+  auto& point = dynamic_cast<POINT&>(*admin.CreateEntity("POINT", "STEP_KOVIX", 1));
+  const std::vector<std::pair<std::string, QelAttribute*>> members = {
+      {"other", &point.other},     {"index", &point.index},
+      {"visitor", &point.visitor}, {"ours", &point.ours},
+      {"errno", &point.errno_},    {"stdin", &point.stdin_},
+      {"assert", &point.assert_},  {"sa_handler", &point.sa_handler_},
+      {"linux", &point.linux_},    {"unix", &point.unix_},
+      {"class", &point.class_},    {"this", &point.this_},
+      {"import", &point.import},   {"module", &point.module},
+      {"final", &point.final},     {"override", &point.override},
+      {"std", &point.std},         {"sections", &point.sections}};
+  for (const auto& [name, member] : members) EXPECT_EQ(point.GetMember(name), member) << name;
+
+  const std::vector<std::pair<SIGNAL_NAME::Enumeration, std::string>> literals = {
+      {SIGNAL_NAME::Enumeration::EOF_, "EOF"},
+      {SIGNAL_NAME::Enumeration::EINVAL_, "EINVAL"},
+      {SIGNAL_NAME::Enumeration::NULL_, "NULL"},
+      {SIGNAL_NAME::Enumeration::BUFSIZ_, "BUFSIZ"},
+      {SIGNAL_NAME::Enumeration::CHAR_BIT_, "CHAR_BIT"},
+      {SIGNAL_NAME::Enumeration::SIGINT_, "SIGINT"},
+      {SIGNAL_NAME::Enumeration::I_, "I"},
+      {SIGNAL_NAME::Enumeration::DIFFERENCE_, "DIFFERENCE"}};
+  for (const auto& [value, text] : literals) {
+    point.kind.SetQelEnumeration(value);
+    EXPECT_EQ(point.kind.GetQelEnumerationString(), text);
+  }
+
+  point.value.SetQelLink(1);
+  EXPECT_TRUE(point.value.IsPOINT(&admin));
+  point.value.AddQelSelectTypeName("EOF");
+  EXPECT_TRUE(point.value.IsEOF());
+}
+
+TEST(HostileNames, CopyAndResolutionUseTheMembersOfTheirNames) {
+  QEL_BASE::QelObjectAdmin admin;
+  auto& point = dynamic_cast<POINT&>(*admin.CreateEntity("LABELLED_POINT", "STEP_KOVIX", 1));
+  point.other.SetQelLink(7);
+  point.index.SetQelInteger(3);
+  point.sections.SetQelLink(2);
+  auto& user = dynamic_cast<STEP_KOVIX::USER&>(*admin.CreateEntity("USER", "STEP_KOVIX", 2));
+
+  const QEL_BASE::QelEntityPtr copy(new POINT(point));
+  EXPECT_EQ(dynamic_cast<POINT&>(*copy).other.GetQelLink(), 7);
+  EXPECT_EQ(dynamic_cast<POINT&>(*copy).index.ToString(), "3");
+
+  STEP_KOVIX::EXPRESS_CLASSES_KOVIX_Utility utility;
+  utility.ResolveInverseRelations(&admin);
+  EXPECT_EQ(user.users.ToString(), "(#1)");
+}
+
+}  // namespace
