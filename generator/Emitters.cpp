@@ -78,30 +78,34 @@ std::vector<Word> NamesOf(const Declarations& declarations) {
   return names;
 }
 
+// Reports `macro`, which the generated `path` uses, at the longest of the schema's names that it
+// holds, the one that the emitters made it of.
+[[noreturn]] void ReportMacro(const std::string& path, const std::string& macro,
+                              const Declarations& declarations) {
+  const std::vector<Word> names = NamesOf(declarations);
+  const Word* source = nullptr;
+  for (const Word& name : names) {
+    if (macro.find(name.text) == std::string::npos) continue;
+    if (source == nullptr || name.text.size() > source->text.size()) source = &name;
+  }
+  if (source == nullptr) {
+    throw std::logic_error(
+        Fill("the generated ${path} uses the macro ${macro}", {{"path", path}, {"macro", macro}}));
+  }
+  throw SchemaError(source->where,
+                    Fill("the generated ${path} makes ${macro} of ${name}, and "
+                         "${macro} is a macro of the compiler or the standard headers",
+                         {{"path", path}, {"macro", macro}, {"name", source->text}}));
+}
+
 // The generated code must not meet a macro, in any identifier that it makes of a schema's name,
 // as Visit${name} or ${name}_class, nor in one of its own. A name that is a macro itself has been
 // renamed, or refused, by the model; this checks what the emitters made of the names.
 void CheckIdentifiers(const Files& files, const Macros& macros, const Declarations& declarations) {
   const std::unordered_set<std::string_view> isMacro(macros.begin(), macros.end());
-  for (const auto& [path, text] : files) {
-    ForEachWord(text, [&](std::string_view word) {
-      if (!isMacro.contains(word)) return;
-      const std::string identifier(word);
-      // The longest of the schema's names that the identifier holds is the one at fault.
-      const std::vector<Word> names = NamesOf(declarations);
-      const Word* source = nullptr;
-      for (const Word& name : names) {
-        if (identifier.find(name.text) == std::string::npos) continue;
-        if (source == nullptr || name.text.size() > source->text.size()) source = &name;
-      }
-      if (source == nullptr) {
-        throw std::logic_error("the generated " + path + " uses the macro " + identifier);
-      }
-      throw SchemaError(source->where,
-                        Fill("the generated ${path} makes ${identifier} of "
-                             "${name}, and ${identifier} is a macro of the compiler "
-                             "or the standard headers",
-                             {{"path", path}, {"identifier", identifier}, {"name", source->text}}));
+  for (const auto& file : files) {
+    ForEachWord(file.second, [&](std::string_view word) {
+      if (isMacro.contains(word)) ReportMacro(file.first, std::string(word), declarations);
     });
   }
 }

@@ -3,6 +3,7 @@
 #include <QelBase/internal/Escape.h>
 
 #include <fstream>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -16,13 +17,26 @@ namespace fs = std::filesystem;
 constexpr std::string_view kStaging = ".qelgen-staging";
 
 void Write(const fs::path& path, const std::string& text) {
-  std::error_code error;
-  fs::create_directories(path.parent_path(), error);
-  if (error) throw FileError(path.parent_path(), "cannot be made: " + error.message());
   std::ofstream stream(path, std::ios::binary);
   stream << text;
   stream.close();
   if (!stream) throw FileError(path, "cannot be written");
+}
+
+void MakeDirectory(const fs::path& path) {
+  std::error_code error;
+  fs::create_directories(path, error);
+  if (error) throw FileError(path, "cannot be made: " + error.message());
+}
+
+// What stands at `path`: not_found where nothing does, or where a link leads to nothing.
+fs::file_type TypeAt(const fs::path& path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (error && status.type() != fs::file_type::not_found) {
+    throw FileError(path, "cannot be read: " + error.message());
+  }
+  return status.type();
 }
 
 // The regular files below `directory`, by their paths relative to it, as its walk without links to
@@ -37,35 +51,21 @@ std::vector<std::string> ListFiles(const fs::path& directory) {
     std::error_code error;
     // An iterator that fails becomes the end, with `error` set; one that succeeds clears it.
     for (fs::directory_iterator entry(current, error), end; entry != end; entry.increment(error)) {
-      const bool isLink = entry->is_symlink(error);
-      const fs::file_status status = error ? fs::file_status() : entry->status(error);
-      if (error && status.type() != fs::file_type::not_found) {
-        throw FileError(entry->path(), "cannot be read: " + error.message());
-      }
-      if (fs::is_directory(status) && !isLink) {
-        unread.push_back(entry->path());
-      } else if (fs::is_regular_file(status)) {
+      // The entry knows its own type from the directory; only a link needs a look at its target.
+      const auto take = [&] {
         paths.push_back(entry->path().lexically_relative(directory).generic_string());
+      };
+      if (entry->is_symlink()) {
+        if (TypeAt(entry->path()) == fs::file_type::regular) take();
+      } else if (entry->is_directory()) {
+        unread.push_back(entry->path());
+      } else if (entry->is_regular_file()) {
+        take();
       }
     }
     if (error) throw FileError(current, "cannot be read: " + error.message());
   }
   return paths;
-}
-
-// Refuses a path below `directory` where a file would have to be a directory, or the reverse.
-void CheckPlace(const fs::path& directory, const std::string& path) {
-  fs::path place = directory;
-  for (const fs::path& part : fs::path(path).parent_path()) {
-    place /= part;
-    if (fs::exists(place) && !fs::is_directory(place)) {
-      throw FileError(place, "is a file, where a directory of generated files belongs");
-    }
-  }
-  const fs::path target = directory / path;
-  if (fs::exists(target) && !fs::is_regular_file(target)) {
-    throw FileError(target, "is not a regular file, where a generated file belongs");
-  }
 }
 
 }  // namespace
@@ -95,31 +95,62 @@ Files ReadSchemaFiles(const fs::path& directory) {
 }
 
 void WriteGeneratedFiles(const fs::path& directory, const Files& files) {
-  if (fs::exists(directory) && !fs::is_directory(directory)) {
-    throw FileError(directory, "is a file, where the directory of generated files belongs");
+  // Each place where a file would have to be a directory, or the reverse, is refused first.
+  std::set<fs::path> directories = {""};  // Below `directory`, each after those above it.
+  for (const auto& file : files) {
+    fs::path place;
+    for (const fs::path& part : fs::path(file.first).parent_path()) {
+      directories.insert(place /= part);
+    }
   }
-  const fs::path staging = directory / kStaging;
-  fs::remove_all(staging);  // What a run that was stopped left behind.
-
+  for (const fs::path& place : directories) {
+    const fs::file_type type = TypeAt(directory / place);
+    if (type != fs::file_type::not_found && type != fs::file_type::directory) {
+      throw FileError(directory / place, "is a file, where a directory of generated files belongs");
+    }
+  }
   std::vector<Files::const_pointer> changed;
   for (const auto& file : files) {
-    CheckPlace(directory, file.first);
     const fs::path target = directory / file.first;
-    if (!fs::exists(target) || ReadFile(target) != file.second) changed.push_back(&file);
+    const fs::file_type type = TypeAt(target);
+    if (type != fs::file_type::not_found && type != fs::file_type::regular) {
+      throw FileError(target, "is not a regular file, where a generated file belongs");
+    }
+    if (type == fs::file_type::not_found || ReadFile(target) != file.second) {
+      changed.push_back(&file);
+    }
   }
+
+  const fs::path staging = directory / kStaging;
+  fs::remove_all(staging);  // What a run that was stopped left behind.
   try {
+    for (const fs::path& place : directories) MakeDirectory(staging / place);
     for (const auto* file : changed) Write(staging / file->first, file->second);
   } catch (...) {
     fs::remove_all(staging);
     throw;
   }
-  // Nothing but a fault of the system can fail from here on.
-  for (const auto* file : changed) {
-    const fs::path target = directory / file->first;
+  // Nothing but a fault of the system can fail from here on. A directory that is new is moved
+  // whole, with all that it holds; `directories` has each after those above it.
+  std::set<fs::path> moved;
+  const auto isMoved = [&](const fs::path& path) {
+    for (fs::path above = path; !above.empty(); above = above.parent_path()) {
+      if (moved.contains(above)) return true;
+    }
+    return false;
+  };
+  const auto move = [&](const fs::path& path) {
     std::error_code error;
-    fs::create_directories(target.parent_path(), error);
-    if (!error) fs::rename(staging / file->first, target, error);
-    if (error) throw FileError(target, "cannot be replaced: " + error.message());
+    fs::rename(staging / path, directory / path, error);
+    if (error) throw FileError(directory / path, "cannot be replaced: " + error.message());
+  };
+  for (const fs::path& place : directories) {
+    if (place.empty() || isMoved(place) || fs::exists(directory / place)) continue;
+    move(place);
+    moved.insert(place);
+  }
+  for (const auto* file : changed) {
+    if (!isMoved(fs::path(file->first).parent_path())) move(file->first);
   }
   fs::remove_all(staging);
 

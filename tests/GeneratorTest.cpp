@@ -216,7 +216,7 @@ TEST(Generator, ReportsAFaultOfTheOutputBeforeWriting) {
               QEL_BASE::Escape((out / faulty).string() + ": error: " + reason));
     std::size_t count = 0;
     for (const auto& entry : fs::recursive_directory_iterator(out))
-      count += entry.is_regular_file();
+      count += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(count, 1U) << path;
     fs::remove_all(out);
   }
