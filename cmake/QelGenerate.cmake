@@ -1,3 +1,4 @@
+# Runs the generator, which is built for the purpose. Hosts do not need it.
 set(QEL_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/..)
 # The two modes in which hosts compile our headers.
 set(QEL_LANGUAGE_MODES c++20 gnu++20)
@@ -16,6 +17,7 @@ function(qel_generate variable schema_dir output_dir)
   qel_build_generator(qelgen)
   qel_list_toolchain_macros(macro_listings)
 
+  # Only so that adding, removing or changing a file configures the project again.
   file(GLOB_RECURSE schema_files CONFIGURE_DEPENDS ${schema_dir}/*.schema)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${schema_files})
 

@@ -68,6 +68,84 @@ std::vector<std::string> ListFiles(const fs::path& directory) {
   return paths;
 }
 
+// The directories that `files` need below the output directory, the output directory itself ("")
+// among them, each after those above it.
+std::set<fs::path> DirectoriesOf(const Files& files) {
+  std::set<fs::path> directories = {""};
+  for (const auto& file : files) {
+    fs::path place;
+    for (const fs::path& part : fs::path(file.first).parent_path()) {
+      directories.insert(place /= part);
+    }
+  }
+  return directories;
+}
+
+// The files that differ from what `directory` holds. Refuses a place where a file stands for a
+// directory, or the reverse.
+std::vector<Files::const_pointer> Changes(const fs::path& directory,
+                                          const std::set<fs::path>& directories,
+                                          const Files& files) {
+  for (const fs::path& place : directories) {
+    const fs::file_type type = TypeAt(directory / place);
+    if (type != fs::file_type::not_found && type != fs::file_type::directory) {
+      throw FileError(directory / place, "is a file, where a directory of generated files belongs");
+    }
+  }
+  std::vector<Files::const_pointer> changed;
+  for (const auto& file : files) {
+    const fs::path target = directory / file.first;
+    const fs::file_type type = TypeAt(target);
+    if (type != fs::file_type::not_found && type != fs::file_type::regular) {
+      throw FileError(target, "is not a regular file, where a generated file belongs");
+    }
+    if (type == fs::file_type::not_found || ReadFile(target) != file.second) {
+      changed.push_back(&file);
+    }
+  }
+  return changed;
+}
+
+// Writes `changed` below `staging`, or nothing at all.
+void Stage(const fs::path& staging, const std::set<fs::path>& directories,
+           const std::vector<Files::const_pointer>& changed) {
+  try {
+    for (const fs::path& place : directories) MakeDirectory(staging / place);
+    for (const auto* file : changed) Write(staging / file->first, file->second);
+  } catch (...) {
+    fs::remove_all(staging);
+    throw;
+  }
+}
+
+// Moves what `Stage` wrote into `directory`. Only a fault of the system can make it fail. A
+// directory that is new is moved whole, with all that it holds.
+void MoveIntoPlace(const fs::path& staging, const fs::path& directory,
+                   const std::set<fs::path>& directories,
+                   const std::vector<Files::const_pointer>& changed) {
+  std::set<fs::path> moved;
+  const auto isMoved = [&](const fs::path& path) {
+    for (fs::path above = path; !above.empty(); above = above.parent_path()) {
+      if (moved.contains(above)) return true;
+    }
+    return false;
+  };
+  const auto move = [&](const fs::path& path) {
+    std::error_code error;
+    fs::rename(staging / path, directory / path, error);
+    if (error) throw FileError(directory / path, "cannot be replaced: " + error.message());
+  };
+  for (const fs::path& place : directories) {
+    if (place.empty() || isMoved(place) || fs::exists(directory / place)) continue;
+    move(place);
+    moved.insert(place);
+  }
+  for (const auto* file : changed) {
+    if (!isMoved(fs::path(file->first).parent_path())) move(file->first);
+  }
+  fs::remove_all(staging);
+}
+
 }  // namespace
 
 FileError::FileError(const fs::path& path, const std::string& reason)
@@ -95,65 +173,14 @@ Files ReadSchemaFiles(const fs::path& directory) {
 }
 
 void WriteGeneratedFiles(const fs::path& directory, const Files& files) {
-  // Each place where a file would have to be a directory, or the reverse, is refused first.
-  std::set<fs::path> directories = {""};  // Below `directory`, each after those above it.
-  for (const auto& file : files) {
-    fs::path place;
-    for (const fs::path& part : fs::path(file.first).parent_path()) {
-      directories.insert(place /= part);
-    }
-  }
-  for (const fs::path& place : directories) {
-    const fs::file_type type = TypeAt(directory / place);
-    if (type != fs::file_type::not_found && type != fs::file_type::directory) {
-      throw FileError(directory / place, "is a file, where a directory of generated files belongs");
-    }
-  }
-  std::vector<Files::const_pointer> changed;
-  for (const auto& file : files) {
-    const fs::path target = directory / file.first;
-    const fs::file_type type = TypeAt(target);
-    if (type != fs::file_type::not_found && type != fs::file_type::regular) {
-      throw FileError(target, "is not a regular file, where a generated file belongs");
-    }
-    if (type == fs::file_type::not_found || ReadFile(target) != file.second) {
-      changed.push_back(&file);
-    }
-  }
-
+  const std::set<fs::path> directories = DirectoriesOf(files);
+  const std::vector<Files::const_pointer> changed = Changes(directory, directories, files);
   const fs::path staging = directory / kStaging;
-  fs::remove_all(staging);  // What a run that was stopped left behind.
-  try {
-    for (const fs::path& place : directories) MakeDirectory(staging / place);
-    for (const auto* file : changed) Write(staging / file->first, file->second);
-  } catch (...) {
-    fs::remove_all(staging);
-    throw;
+  fs::remove_all(staging);  // What a run that was stopped may have left behind.
+  if (!changed.empty()) {
+    Stage(staging, directories, changed);
+    MoveIntoPlace(staging, directory, directories, changed);
   }
-  // Nothing but a fault of the system can fail from here on. A directory that is new is moved
-  // whole, with all that it holds; `directories` has each after those above it.
-  std::set<fs::path> moved;
-  const auto isMoved = [&](const fs::path& path) {
-    for (fs::path above = path; !above.empty(); above = above.parent_path()) {
-      if (moved.contains(above)) return true;
-    }
-    return false;
-  };
-  const auto move = [&](const fs::path& path) {
-    std::error_code error;
-    fs::rename(staging / path, directory / path, error);
-    if (error) throw FileError(directory / path, "cannot be replaced: " + error.message());
-  };
-  for (const fs::path& place : directories) {
-    if (place.empty() || isMoved(place) || fs::exists(directory / place)) continue;
-    move(place);
-    moved.insert(place);
-  }
-  for (const auto* file : changed) {
-    if (!isMoved(fs::path(file->first).parent_path())) move(file->first);
-  }
-  fs::remove_all(staging);
-
   for (const std::string& path : ListFiles(directory)) {
     if (!files.contains(path) && ReadFile(directory / path).starts_with(kGeneratedMark)) {
       fs::remove(directory / path);

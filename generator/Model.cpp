@@ -276,9 +276,10 @@ class Builder {
   void AddSubtypeLists() const {
     Scope foreignSchemas;
     foreignSchemas.Add(in_.foreignSchemas);
-    if (foreignSchemas.Has(std::string(kSchemaName))) {
-      const Word& own = *std::ranges::find(in_.foreignSchemas, kSchemaName, &Word::text);
-      throw SchemaError(own.where, own.text + " is this schema, which is not foreign");
+    for (const Word& schema : in_.foreignSchemas) {
+      if (schema.text == kSchemaName) {
+        throw SchemaError(schema.where, schema.text + " is this schema, which is not foreign");
+      }
     }
     Scope listed;
     for (const SubtypeList& list : in_.subtypeLists) {
