@@ -207,9 +207,10 @@ TEST(Registry, KnowsATypeByBothNamesAndOnlyOnce) {
   registry.RegisterEntityRuntimeType(record, "");
   EXPECT_THAT(
       [&] { registry.RegisterEntityRuntimeType(NewRecord("WIDGET", &host::Counted::New), ""); },
-      FailsWith("HOST::WIDGET"));
+      FailsWith("'WIDGET' of schema 'HOST'"));
   EXPECT_EQ(host::Counted::made, 0);
-  EXPECT_THAT([&] { registry.RegisterEntityRuntimeType(record, ""); }, FailsWith("HOST::WIDGET"));
+  EXPECT_THAT([&] { registry.RegisterEntityRuntimeType(record, ""); },
+              FailsWith("'WIDGET' of schema 'HOST'"));
 
   const std::vector<QelEntityRuntimeType*> records = registry.GetEntityRuntimeTypes();
   ASSERT_EQ(records.size(), before + 1);
@@ -222,7 +223,8 @@ TEST(Registry, KnowsATypeByBothNamesAndOnlyOnce) {
 TEST(Registry, LeavesOutFactoriesThatMakeNothing) {
   Register("NOTHING", [] { return static_cast<QelEntity*>(nullptr); });
   QelObjectAdmin admin;
-  EXPECT_THAT([&] { admin.CreateEntity("NOTHING", "HOST", 2); }, FailsWith("HOST::NOTHING"));
+  EXPECT_THAT([&] { admin.CreateEntity("NOTHING", "HOST", 2); },
+              FailsWith("'NOTHING' of schema 'HOST'"));
   EXPECT_EQ(
       CopyOf<STEP_KOVIX::CARTESIAN_POINT>(Create(admin, "CARTESIAN_POINT", 1))->GetQelClassName(),
       "CARTESIAN_POINT");

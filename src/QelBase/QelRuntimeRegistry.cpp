@@ -12,8 +12,9 @@ namespace QEL_BASE {
 namespace {
 
 [[noreturn]] void ThrowRegistered(const QelEntityRuntimeType& record) {
-  throw std::invalid_argument("the entity type " + Escape(record.GetSchemaName()) +
-                              "::" + Escape(record.GetQelClassName()) + " is already registered");
+  throw std::invalid_argument("the entity type " +
+                              QuoteType(record.GetQelClassName(), record.GetSchemaName()) +
+                              " is already registered");
 }
 
 }  // namespace
