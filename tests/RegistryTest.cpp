@@ -1,6 +1,7 @@
 // The registry, with the schema's records and a host's. Each test registers the records that it
 // needs. Records stay for the life of the process, and several tests look at classes that none
 // registered before, so the tests run once in a process.
+#include <QelBase/internal/TypeKey.h>
 #include <QelKOVIX/QelKOVIX.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <latch>
 #include <mutex>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -207,6 +209,17 @@ TEST(Registry, KnowsATypeByBothNamesAndOnlyOnce) {
   EXPECT_EQ(registry.GetEntityRuntimeType("WIDGET", "HOST"), record);
   EXPECT_EQ(registry.GetEntityRuntimeType("WIDGET", "TOOLS"), nullptr);
   EXPECT_EQ(early.GetQelClassName(), "WIDGET");
+}
+
+// Registering records of one class name in many schemas takes time in proportion to their number
+// only if the hash of their names tells them apart.
+TEST(Registry, HashesBothNamesOfARecord) {
+  constexpr int kSchemas = 5000;
+  std::set<std::size_t> hashes;
+  for (int schema = 0; schema < kSchemas; ++schema) {
+    hashes.insert(TypeKey::Hash()({"POINT", "SCHEMA_" + std::to_string(schema)}));
+  }
+  EXPECT_EQ(hashes.size(), kSchemas);
 }
 
 TEST(Registry, LeavesOutFactoriesThatMakeNothing) {
