@@ -189,8 +189,10 @@ TEST(Factory, AddDropsOnlyAnEmptyStartTextAndLeavesTheOldList) {
 
 TEST(Registry, KnowsATypeByBothNamesAndOnlyOnce) {
   QelRuntimeRegistry& registry = *QelRuntimeRegistry::GetInstance();
-  const host::Widget early;
+  host::Widget early;
   EXPECT_THAT([&] { early.GetQelClassName(); },
+              FailsWith("no runtime type is registered for the class host::Widget"));
+  EXPECT_THAT([&] { early.GetMember("a"); },
               FailsWith("no runtime type is registered for the class host::Widget"));
 
   const std::size_t before = registry.GetEntityRuntimeTypes().size();
