@@ -1,5 +1,6 @@
-// Builds a small product and a shape, prints them, resolves their inverse attributes and walks them
-// with a visitor. The README shows what follows this comment, and what the program prints.
+// Builds a small product and a shape, prints them, reads three values by name, resolves their
+// inverse attributes and walks them with a visitor. The README shows what follows this comment,
+// and what the program prints.
 #include <QelKOVIX/QelKOVIX.h>  // or one class: <QelKOVIX/entities/geometry/CARTESIAN_POINT.h>
 
 #include <iostream>
@@ -71,6 +72,14 @@ int main() {
   shape.context_of_items.SetQelLink(13);
 
   for (const QelEntityPtr& entity : admin.GetEntities()) std::cout << entity->ToString() << '\n';
+
+  // Read by name: every holder has the getters of a real, an integer and a link; those of a
+  // string and a literal are on the class of the holder.
+  const std::string& id = dynamic_cast<QelString&>(*product->GetMember("id")).GetQelString();
+  const std::string prefix =
+      dynamic_cast<QelEnumeration&>(*millimetre.GetMember("prefix")).GetQelEnumerationString();
+  std::cout << "read by name: " << id << ", " << prefix << ", "
+            << thickness.GetMember("value_component")->GetQelReal() << '\n';
 
   EXPRESS_CLASSES_KOVIX_Utility utility;
   utility.ResolveInverseRelations(&admin);

@@ -1,6 +1,6 @@
 // A type of a host's own: a subclass of a schema class with a member of its own, registered,
-// created by name, printed, visited and copied. The README shows what follows this comment, and
-// what the program prints.
+// created by name, printed, resolved, visited and copied. The README shows what follows this
+// comment, and what the program prints.
 #include <QelKOVIX/QelKOVIX.h>
 
 #include <iostream>
@@ -11,49 +11,53 @@
 using namespace QEL_BASE;
 using namespace STEP_KOVIX;
 
-class SURVEYED_POINT;
+class SURVEY_CONTEXT;
 
 // The visitor of the host's own types.
 class SurveyVisitor : public virtual QelEntityVisitor {
  public:
-  virtual void VisitSURVEYED_POINT(SURVEYED_POINT* point) = 0;
+  virtual void VisitSURVEY_CONTEXT(SURVEY_CONTEXT* context) = 0;
 };
 
-// A point as a surveyor measured it, with the accuracy of the measurement.
-class SURVEYED_POINT : public CARTESIAN_POINT {
+// The context of a survey's coordinates, with the geodetic datum that they refer to.
+class SURVEY_CONTEXT : public GEOMETRIC_REPRESENTATION_CONTEXT {
  public:
-  QelReal accuracy;  // [2], after name and coordinates
+  // The base's header shows its positions: three explicit attributes, then the inverse one.
+  static constexpr int kBaseExplicit = 3;
+  QelString datum;  // [3], after the base's explicit attributes; the inverse one moves to [4]
 
-  static QelEntity* New() { return new SURVEYED_POINT; }
+  static QelEntity* New() { return new SURVEY_CONTEXT; }
 
   using QelEntity::GetMember;
   QelAttribute* GetMember(int index) override {
-    return index == 2 ? &accuracy : CARTESIAN_POINT::GetMember(index);
+    if (index < kBaseExplicit) return GEOMETRIC_REPRESENTATION_CONTEXT::GetMember(index);
+    if (index == kBaseExplicit) return &datum;
+    return GEOMETRIC_REPRESENTATION_CONTEXT::GetMember(index - 1);  // The base's inverse ones.
   }
 
   void Accept(QelEntityVisitor* visitor) override {
     if (auto* own = dynamic_cast<SurveyVisitor*>(visitor)) {
-      own->VisitSURVEYED_POINT(this);
+      own->VisitSURVEY_CONTEXT(this);
     } else {
-      CARTESIAN_POINT::Accept(visitor);
+      GEOMETRIC_REPRESENTATION_CONTEXT::Accept(visitor);
     }
   }
 };
 
-// The record of CARTESIAN_POINT, with what SURVEYED_POINT adds to it.
-void RegisterSurveyedPoint() {
+// The record of GEOMETRIC_REPRESENTATION_CONTEXT, with what SURVEY_CONTEXT adds to it.
+void RegisterSurveyContext() {
   QelRuntimeRegistry& registry = *QelRuntimeRegistry::GetInstance();
   const QelEntityRuntimeType& base =
-      *registry.GetEntityRuntimeType("CARTESIAN_POINT", "STEP_KOVIX");
-  const int explicitCount = base.GetNofExplicitMembers();
+      *registry.GetEntityRuntimeType("GEOMETRIC_REPRESENTATION_CONTEXT", "STEP_KOVIX");
+  const int explicitCount = base.GetNofExplicitMembers();  // SURVEY_CONTEXT::kBaseExplicit
 
   auto supertypes = std::make_unique<std::vector<std::string>>(base.GetQelSuperClasses());
-  supertypes->push_back("STEP_KOVIX::CARTESIAN_POINT");
+  supertypes->push_back("STEP_KOVIX::GEOMETRIC_REPRESENTATION_CONTEXT");
   auto members = std::make_unique<std::vector<std::string>>(base.GetMemberNames());
-  members->insert(members->begin() + explicitCount, "accuracy");  // Before any inverse ones.
+  members->insert(members->begin() + explicitCount, "datum");  // Before the inverse ones.
 
   registry.RegisterEntityRuntimeType(
-      new QelEntityRuntimeType("SURVEYED_POINT", "SURVEY", &SURVEYED_POINT::New, explicitCount + 1,
+      new QelEntityRuntimeType("SURVEY_CONTEXT", "SURVEY", &SURVEY_CONTEXT::New, explicitCount + 1,
                                base.GetNofInverseMembers(), explicitCount, false,
                                supertypes.release(), nullptr, members.release(), 1),
       "");
@@ -61,33 +65,40 @@ void RegisterSurveyedPoint() {
 
 class Describer : public EXPRESS_CLASSES_KOVIX_Visitor, public SurveyVisitor {
  public:
-  void VisitSURVEYED_POINT(SURVEYED_POINT* point) override {
-    std::cout << point->name.GetQelString() << " is within " << point->accuracy.GetQelReal()
-              << " of " << point->coordinates.ToString() << '\n';
+  void VisitSURVEY_CONTEXT(SURVEY_CONTEXT* context) override {
+    std::cout << context->context_identifier.GetQelString() << " refers to "
+              << context->datum.GetQelString() << '\n';
   }
 };
 
 int main() {
-  RegisterSurveyedPoint();
+  RegisterSurveyContext();
 
   QelObjectAdmin admin;
-  QelEntity* point = admin.CreateEntity("SURVEYED_POINT", "SURVEY", 1);
-  point->GetMember("name")->SetQelString("benchmark");
-  for (const double value : {120.5, 48.25, 3.0}) {
-    point->GetMember("coordinates")->AddValue(new QelReal(value));
-  }
-  point->GetMember("accuracy")->SetQelReal(0.005);
-  std::cout << point->ToString() << '\n';
+  QelEntity* context = admin.CreateEntity("SURVEY_CONTEXT", "SURVEY", 1);
+  context->GetMember("context_identifier")->SetQelString("site 4");
+  context->GetMember("coordinate_space_dimension")->SetQelInteger(3);
+  context->GetMember("datum")->SetQelString("ETRS89");
+  auto& terrain = dynamic_cast<SHAPE_REPRESENTATION&>(
+      *admin.CreateEntity("SHAPE_REPRESENTATION", "STEP_KOVIX", 2));
+  terrain.name.SetQelString("terrain");
+  terrain.context_of_items.SetQelLink(1);
+  std::cout << context->ToString() << '\n';
+
+  // Resolution fills the base's inverse attribute, which the class answers at its new position.
+  EXPRESS_CLASSES_KOVIX_Utility utility;
+  utility.ResolveInverseRelations(&admin);
+  std::cout << "used by " << context->GetMember("representations_in_context")->ToString() << '\n';
 
   Describer describer;
-  point->Accept(&describer);
+  context->Accept(&describer);
 
-  const QelEntityPtr copy(new SURVEYED_POINT(dynamic_cast<SURVEYED_POINT&>(*point)));
+  const QelEntityPtr copy(new SURVEY_CONTEXT(dynamic_cast<SURVEY_CONTEXT&>(*context)));
   std::cout << "a copy: " << copy->ToString() << '\n';
 
-  // The schema's selects know it as a CARTESIAN_POINT from the supertypes of its record.
-  TRIMMING_SELECT trim;
-  trim.SetQelLink(1);
-  std::cout << "#1 is a CARTESIAN_POINT: " << std::boolalpha << trim.IsCARTESIAN_POINT(&admin)
-            << '\n';
+  // The schema's selects know it as a REPRESENTATION_CONTEXT from the supertypes of its record.
+  CHAINED_REPRESENTATION_LINK link;
+  link.SetQelLink(1);
+  std::cout << "#1 is a REPRESENTATION_CONTEXT: " << std::boolalpha
+            << link.IsREPRESENTATION_CONTEXT(&admin) << '\n';
 }

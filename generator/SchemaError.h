@@ -14,9 +14,9 @@ struct Location {
   std::string ToString() const { return line == 0 ? file : file + ':' + std::to_string(line); }
 };
 
-/// A fault in a schema file, worded like a compiler's: "file:line: error: reason", with no line
-/// for the file as a whole. The text is whole and on one line, as the library writes what a caller
-/// gave, since the reason may quote the file.
+/// A fault in a schema file, reported as a compiler reports one: "file:line: error: reason", or
+/// "file: error: reason" where the whole file is at fault. The reason may quote the file, so the
+/// report is escaped as the library escapes a caller's text, and stays whole and on one line.
 class SchemaError : public std::runtime_error {
  public:
   SchemaError(const Location& where, const std::string& reason)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <tuple>
 
 #include "HostSupport.h"
 #include "ManyClasses.h"
@@ -45,9 +46,9 @@ const std::string kLongText(40, 'x');
 
 // Runs `act` on a new subject with the first allocation failing, then the second, and so on until
 // it succeeds. After each failure `check` sees the subject, and when that is gone nothing may be
-// left.
+// left. Gives how many blocks the success leaves once its subject is gone.
 template <class Subject, class Prepare, class Act, class Check>
-void FailEachAllocation(Prepare prepare, Act act, Check check) {
+long FailEachAllocation(Prepare prepare, Act act, Check check) {
   // The first admin of the process makes the store of admin numbers, which stays: make it here.
   { const QelObjectAdmin first; }
   for (long failing = 0;; ++failing) {
@@ -65,11 +66,11 @@ void FailEachAllocation(Prepare prepare, Act act, Check check) {
       untilFailure = -1;
       if (failed) check(subject);
     }
-    ASSERT_EQ(liveBlocks, before) << "with allocation " << failing << " failing";
     if (!failed) {
       EXPECT_GT(failing, 0);
-      return;
+      return liveBlocks - before;
     }
+    EXPECT_EQ(liveBlocks, before) << "with allocation " << failing << " failing";
   }
 }
 
@@ -87,7 +88,7 @@ void AddCurve(QelObjectAdmin& admin) {
 
 TEST(AllocationFailure, CreatingLeavesTheAdminAsItWas) {
   for (const int number : {2, 200, INT_MAX}) {
-    FailEachAllocation<QelObjectAdmin>(
+    const long left = FailEachAllocation<QelObjectAdmin>(
         AddCurve, [&](QelObjectAdmin& admin) { Create(admin, "CARTESIAN_POINT", number); },
         [&](QelObjectAdmin& admin) {
           EXPECT_EQ(admin.GetEntities().size(), 1U);
@@ -96,6 +97,7 @@ TEST(AllocationFailure, CreatingLeavesTheAdminAsItWas) {
           QelEntity* retried = &Create(admin, "CARTESIAN_POINT", number);
           EXPECT_EQ(admin.GetEntityByNumber(number), retried);
         });
+    EXPECT_EQ(left, 0);
   }
 }
 
@@ -103,7 +105,7 @@ TEST(AllocationFailure, CopyingAndAssigningAnEntityLeakNothing) {
   const auto curveOf = [](QelObjectAdmin& admin) -> TRIMMED_CURVE& {
     return dynamic_cast<TRIMMED_CURVE&>(*admin.GetEntityByNumber(1));
   };
-  FailEachAllocation<QelObjectAdmin>(
+  const long left = FailEachAllocation<QelObjectAdmin>(
       AddCurve,
       [&](QelObjectAdmin& admin) {
         const QelEntityPtr copy(new TRIMMED_CURVE(curveOf(admin)));
@@ -112,10 +114,11 @@ TEST(AllocationFailure, CopyingAndAssigningAnEntityLeakNothing) {
       [&](QelObjectAdmin& admin) {
         EXPECT_EQ(curveOf(admin).trim_2.GetQelElements()->size(), 2U);
       });
+  EXPECT_EQ(left, 0);
 }
 
 TEST(AllocationFailure, AFailedAdditionKeepsTheWithdrawnElements) {
-  FailEachAllocation<QelAggregation>(
+  const long left = FailEachAllocation<QelAggregation>(
       [](QelAggregation& list) {
         list.AddValue(new QelLink(1));
         list.AddValue(new QelLink(2));
@@ -127,6 +130,7 @@ TEST(AllocationFailure, AFailedAdditionKeepsTheWithdrawnElements) {
         list.SetNotProvided(false);
         EXPECT_EQ(list.ToString(), "(#1,#2)");
       });
+  EXPECT_EQ(left, 0);
 }
 
 TEST(AllocationFailure, DestroyingNestedValuesAllocatesNothing) {
@@ -147,9 +151,11 @@ TEST(AllocationFailure, DestroyingNestedValuesAllocatesNothing) {
 }
 
 TEST(AllocationFailure, AnElementThatCannotBeAddedIsDeleted) {
-  FailEachAllocation<QelSelect>([](QelSelect& select) { select.SetQelReal(1); },
-                                [](QelSelect& select) { select.AddValue(new QelLink(1)); },
-                                [](QelSelect& select) { EXPECT_EQ(select.ToString(), "1."); });
+  EXPECT_EQ(
+      FailEachAllocation<QelSelect>([](QelSelect& select) { select.SetQelReal(1); },
+                                    [](QelSelect& select) { select.AddValue(new QelLink(1)); },
+                                    [](QelSelect& select) { EXPECT_EQ(select.ToString(), "1."); }),
+      0);
 
   const long before = liveBlocks;
   EXPECT_THROW(QelString().AddValue(new QelLink(1)), std::invalid_argument);
@@ -171,9 +177,14 @@ struct StrainedRecord : QelEntityRuntimeType {
   static inline int destroyed = 0;
 };
 
-// Memory runs out at each point of a registration in turn, where the list of records and both
-// tables have to grow: 2,048 records, each of its own class, fill the list and half of each table.
-// Each failure frees the record, keeps nothing and registers nothing.
+// A registration of a record of `Strained`, which the registry owns from the call on.
+struct StrainedRegistration {
+  QelEntityRuntimeType* record = new StrainedRecord;
+};
+
+// Memory runs out at each point of a registration in turn, also where the list of records and both
+// tables grow: 2,048 records, each of its own class, come first. Each failure frees the record and
+// leaves the registry as it was; the registration that succeeds is found by names and by class.
 TEST(AllocationFailure, ARegistrationThatFailsFreesItsRecord) {
   QelRuntimeRegistry& registry = *QelRuntimeRegistry::GetInstance();
   const std::size_t first = registry.GetEntityRuntimeTypes().size();  // Of a class each.
@@ -181,32 +192,25 @@ TEST(AllocationFailure, ARegistrationThatFailsFreesItsRecord) {
   for (std::size_t filler = first; filler < 2048; ++filler) {
     Register("FILLER_" + std::to_string(filler), host::kManyFactories.at(filler - first));
   }
-  const auto registers = [&](QelEntityRuntimeType* record) {
-    try {
-      registry.RegisterEntityRuntimeType(record, "");
-      return true;
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-  };
-  const long before = liveBlocks;
-  long failing = 0;
-  for (;; ++failing) {
-    auto* const record = new StrainedRecord;
-    untilFailure = failing;
-    const bool registered = registers(record);
-    untilFailure = -1;
-    if (registered) break;
-    ASSERT_EQ(liveBlocks, before) << "with allocation " << failing << " failing";
-    ASSERT_EQ(StrainedRecord::destroyed, failing + 1);
-    ASSERT_EQ(registry.GetEntityRuntimeType("STRAINED", "HOST"), nullptr);
-    ASSERT_THROW(Strained().GetQelClassName(), std::logic_error);
-  }
-  // The instance, a header and slots for each table, and a larger list.
-  EXPECT_EQ(failing, 1 + 2 + 2 + 1);
-  // The record, and the header and slots of each new table; the list has moved.
-  EXPECT_EQ(liveBlocks, before + 1 + 2 + 2);
+  int failures = 0;
+  std::ignore = FailEachAllocation<StrainedRegistration>(
+      [](StrainedRegistration& /*registration*/) {},
+      [&](StrainedRegistration& registration) {
+        registry.RegisterEntityRuntimeType(registration.record, "");
+      },
+      [&](StrainedRegistration& /*registration*/) {
+        EXPECT_EQ(StrainedRecord::destroyed, ++failures);
+        EXPECT_EQ(registry.GetEntityRuntimeType("STRAINED", "HOST"), nullptr);
+        EXPECT_EQ(registry.GetEntityRuntimeTypes().size(), 2048U);
+        EXPECT_THROW(Strained().GetQelClassName(), std::logic_error);
+      });
+  EXPECT_EQ(StrainedRecord::destroyed, failures);
+  EXPECT_NE(registry.GetEntityRuntimeType("STRAINED", "HOST"), nullptr);
   EXPECT_EQ(Strained().GetQelClassName(), "STRAINED");
+  EXPECT_EQ(registry.GetEntityRuntimeType("FILLER_" + std::to_string(first), "HOST")
+                ->CreateInstance()
+                ->GetQelClassName(),
+            "FILLER_" + std::to_string(first));
 }
 
 }  // namespace

@@ -38,6 +38,11 @@ struct Throwing : STEP_KOVIX::CARTESIAN_POINT {
 };
 struct Plain : STEP_KOVIX::CARTESIAN_POINT {};
 
+// Its record counts one explicit attribute more than the class answers.
+struct Overcounted : STEP_KOVIX::CARTESIAN_POINT {
+  static QelEntity* New() { return new Overcounted; }
+};
+
 struct Utility : QEL_BASE::QelUtility {
   Utility() { RegisterImplementation(this); }
   void ResolveInverseRelations(QEL_BASE::QelAbstractObjectAdmin* /*admin*/) override {}
@@ -110,6 +115,19 @@ void NameTheClassInTheDefaultLine() {
             "[level 1] host::Plain #0: not implemented so far\n");
 }
 
+void RefuseToWriteAMemberThatTheClassLacks() {
+  QelRuntimeRegistry& registry = *QelRuntimeRegistry::GetInstance();
+  if (registry.GetEntityRuntimeType("OVERCOUNTED", "HOST") == nullptr) {
+    registry.RegisterEntityRuntimeType(
+        new QelEntityRuntimeType("OVERCOUNTED", "HOST", &host::Overcounted::New, 3, 0, 2, false,
+                                 nullptr, nullptr, nullptr, 0),
+        "");
+  }
+  QelObjectAdmin admin;
+  EXPECT_THAT([&] { admin.CreateEntity("OVERCOUNTED", "HOST", 1)->ToString(); },
+              FailsWith("the class host::Overcounted has no member at the position 2"));
+}
+
 class HostClass : public testing::TestWithParam<HostCase> {};
 
 TEST_P(HostClass, IsBorne) { RunWithin(GetParam().run); }
@@ -120,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostCase{"ReportFromAConstructorWithoutASink", ReportFromAConstructorWithoutASink},
         HostCase{"WithdrawADestroyedUtility", WithdrawADestroyedUtility},
         HostCase{"LeaveAUtilityThatRegistersMeanwhile", LeaveAUtilityThatRegistersMeanwhile},
-        HostCase{"NameTheClassInTheDefaultLine", NameTheClassInTheDefaultLine}),
+        HostCase{"NameTheClassInTheDefaultLine", NameTheClassInTheDefaultLine},
+        HostCase{"RefuseToWriteAMemberThatTheClassLacks", RefuseToWriteAMemberThatTheClassLacks}),
     NameOfCase);
 
 }  // namespace

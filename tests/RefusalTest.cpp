@@ -124,5 +124,92 @@ TEST(Refusal, NamesTheCallersTextWholeAndOnOneLine) {
   }
 }
 
+// Each call names an entity type by two texts, and no two pairs of texts give one message, however
+// the texts hold the marks that join or quote the names.
+TEST(Refusal, NamesATypeByTwoTextsThatNeverRunTogether) {
+  using Text = const std::string&;
+  const std::vector<std::pair<const char*, std::function<void(Text, Text)>>> refusals = {
+      {"an admin",
+       [](Text className, Text schemaName) {
+         QelObjectAdmin().CreateEntity(className, schemaName, 1);
+       }},
+      {"a record without a factory",
+       [](Text className, Text schemaName) {
+         delete new QelEntityRuntimeType(className, schemaName, nullptr, 0, 0, 0, false, nullptr,
+                                         nullptr, nullptr, 1);
+       }},
+      {"a record whose factory makes nothing",
+       [](Text className, Text schemaName) {
+         const QelEntityRuntimeType record(
+             className, schemaName, [] { return static_cast<QelEntity*>(nullptr); }, 0, 0, 0, false,
+             nullptr, nullptr, nullptr, 1);
+         std::ignore = record.CreateInstance();
+       }},
+      {"a record, a null list",
+       [](Text className, Text schemaName) {
+         QelEntityRuntimeType record(className, schemaName, &Widget::New, 0, 0, 0, false, nullptr,
+                                     nullptr, nullptr, 1);
+         record.AttachInstanceList(1, nullptr);
+       }},
+      {"a record registered twice",
+       [](Text className, Text schemaName) {
+         QelRuntimeRegistry& registry = *QelRuntimeRegistry::GetInstance();
+         for (int time = 0; time < 2; ++time) {
+           registry.RegisterEntityRuntimeType(
+               new QelEntityRuntimeType(className, schemaName, &Widget::New, 0, 0, 0, false,
+                                        nullptr, nullptr, nullptr, 1),
+               "");
+         }
+       }},
+  };
+  // Each pair, and how a message shows it.
+  const std::vector<std::tuple<std::string, std::string, std::string>> pairs = {
+      {"B::C", "A", "'B::C' of schema 'A'"},
+      {"C", "A::B", "'C' of schema 'A::B'"},
+      {"C' of schema 'A", "B", "'C'' of schema ''A' of schema 'B'"},
+      {"C", "A' of schema 'B", "'C' of schema 'A'' of schema ''B'"}};
+
+  for (const auto& [call, refuse] : refusals) {
+    std::set<std::string> messages;
+    for (const auto& [className, schemaName, shown] : pairs) {
+      SCOPED_TRACE(std::string(call) + ", " + shown);
+      try {
+        refuse(className, schemaName);
+        ADD_FAILURE() << "not refused";
+      } catch (const std::exception& error) {
+        EXPECT_THAT(error.what(), HasSubstr(shown));
+        messages.insert(error.what());
+      }
+    }
+    EXPECT_EQ(messages.size(), pairs.size()) << call << ": two pairs give one message";
+  }
+}
+
+// A value of ours shows as its `ToString` writes it, which escapes a string's text once. A host's
+// text is escaped, and so is one of ours that a host's element breaks over lines.
+TEST(Refusal, ShowsAValueAsItIsWrittenOnce) {
+  const std::vector<std::pair<std::function<void()>, std::string>> refusals = {
+      {[] { QelString("x\ny").GetQelReal(); }, R"(the attribute value 'x\X\0Ay' is no real)"},
+      {[] { QelString("back\\slash").GetQelInteger(); },
+       R"(the attribute value 'back\\slash' is no integer)"},
+      {[] { QelReal().AddValue(new QelString("x\ny")); },
+       R"(this attribute cannot take the element 'x\X\0Ay')"},
+      {[] { QelReal().SetQelString("x\ny"); },
+       R"(this attribute cannot take the string 'x\X\0Ay')"},
+      {[] { RawText("x\ny").GetQelReal(); }, R"(the attribute value x\X\0Ay is no real)"},
+      {[] { RawText("back\\slash").GetQelReal(); },
+       R"(the attribute value back\\slash is no real)"},
+      {[] {
+         QelAggregation list;
+         list.AddValue(new RawText("x\ny"));
+         list.GetQelReal();
+       },
+       R"(the attribute value (x\X\0Ay) is no real)"},
+  };
+  for (const auto& [refuse, message] : refusals) {
+    EXPECT_THAT(refuse, testing::ThrowsMessage<std::exception>(testing::StrEq(message)));
+  }
+}
+
 }  // namespace
 }  // namespace QEL_BASE

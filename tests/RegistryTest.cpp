@@ -1,13 +1,16 @@
 // The registry, with the schema's records and a host's. Each test registers the records that it
 // needs. Records stay for the life of the process, and several tests look at classes that none
 // registered before, so the tests run once in a process.
+#include <QelBase/internal/TypeKey.h>
 #include <QelKOVIX/QelKOVIX.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <latch>
 #include <mutex>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -125,28 +128,16 @@ struct Registering : virtual QelEntity {
   std::string inner;
 };
 
-// Two calls register one record at once. The first call's factory is held until the case opens it,
-// and then throws; the second call's does as the case says.
-struct Contest {
-  enum class Second { Makes, IsHeldThenMakes, Throws };
-  Second second = Second::Makes;
-  std::atomic<int> calls = 0;
-  Gate firstGate;
-  Gate secondGate;
+struct Failing : virtual QelEntity {
+  static QelEntity* New() { throw std::runtime_error("failed at once"); }
 };
 
-struct Contested : virtual QelEntity {
+// Its factory registers another record of its record's names first.
+struct Overtaken : virtual QelEntity {
   static QelEntity* New() {
-    Contest& contest = *current;
-    if (contest.calls++ == 0) {
-      contest.firstGate.Pass();
-      throw std::runtime_error("held, then failed");
-    }
-    if (contest.second == Contest::Second::Throws) throw std::runtime_error("failed at once");
-    if (contest.second == Contest::Second::IsHeldThenMakes) contest.secondGate.Pass();
-    return new Contested;
+    QEL_BASE::Register("REFUSED_NamesTakenWhileItsFactoryRuns", &Widget::New);
+    return new Overtaken;
   }
-  static inline std::atomic<Contest*> current = nullptr;
 };
 
 // A host's record, which counts how often it is destroyed. Its destructor takes the registry's
@@ -198,8 +189,10 @@ TEST(Factory, AddDropsOnlyAnEmptyStartTextAndLeavesTheOldList) {
 
 TEST(Registry, KnowsATypeByBothNamesAndOnlyOnce) {
   QelRuntimeRegistry& registry = *QelRuntimeRegistry::GetInstance();
-  const host::Widget early;
+  host::Widget early;
   EXPECT_THAT([&] { early.GetQelClassName(); },
+              FailsWith("no runtime type is registered for the class host::Widget"));
+  EXPECT_THAT([&] { early.GetMember("a"); },
               FailsWith("no runtime type is registered for the class host::Widget"));
 
   const std::size_t before = registry.GetEntityRuntimeTypes().size();
@@ -207,9 +200,10 @@ TEST(Registry, KnowsATypeByBothNamesAndOnlyOnce) {
   registry.RegisterEntityRuntimeType(record, "");
   EXPECT_THAT(
       [&] { registry.RegisterEntityRuntimeType(NewRecord("WIDGET", &host::Counted::New), ""); },
-      FailsWith("HOST::WIDGET"));
+      FailsWith("'WIDGET' of schema 'HOST'"));
   EXPECT_EQ(host::Counted::made, 0);
-  EXPECT_THAT([&] { registry.RegisterEntityRuntimeType(record, ""); }, FailsWith("HOST::WIDGET"));
+  EXPECT_THAT([&] { registry.RegisterEntityRuntimeType(record, ""); },
+              FailsWith("'WIDGET' of schema 'HOST'"));
 
   const std::vector<QelEntityRuntimeType*> records = registry.GetEntityRuntimeTypes();
   ASSERT_EQ(records.size(), before + 1);
@@ -219,10 +213,22 @@ TEST(Registry, KnowsATypeByBothNamesAndOnlyOnce) {
   EXPECT_EQ(early.GetQelClassName(), "WIDGET");
 }
 
+// Registering records of one class name in many schemas takes time in proportion to their number
+// only if the hash of their names tells them apart.
+TEST(Registry, HashesBothNamesOfARecord) {
+  constexpr int kSchemas = 5000;
+  std::set<std::size_t> hashes;
+  for (int schema = 0; schema < kSchemas; ++schema) {
+    hashes.insert(TypeKey::Hash()({"POINT", "SCHEMA_" + std::to_string(schema)}));
+  }
+  EXPECT_EQ(hashes.size(), kSchemas);
+}
+
 TEST(Registry, LeavesOutFactoriesThatMakeNothing) {
   Register("NOTHING", [] { return static_cast<QelEntity*>(nullptr); });
   QelObjectAdmin admin;
-  EXPECT_THAT([&] { admin.CreateEntity("NOTHING", "HOST", 2); }, FailsWith("HOST::NOTHING"));
+  EXPECT_THAT([&] { admin.CreateEntity("NOTHING", "HOST", 2); },
+              FailsWith("'NOTHING' of schema 'HOST'"));
   EXPECT_EQ(
       CopyOf<STEP_KOVIX::CARTESIAN_POINT>(Create(admin, "CARTESIAN_POINT", 1))->GetQelClassName(),
       "CARTESIAN_POINT");
@@ -331,108 +337,56 @@ INSTANTIATE_TEST_SUITE_P(Items, HostRegistry,
                                                   MemoryThatRunsOutInAFactoryIsRefusedAtOnce}),
                          NameOfCase);
 
-// What a registration gives back: "registered", or the message of what it threw.
-std::string Outcome(QelEntityRuntimeType* record) {
-  try {
-    QelRuntimeRegistry::GetInstance()->RegisterEntityRuntimeType(record, "");
-    return "registered";
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-}
-
-struct ContestCase {
-  enum class Rival { None, TakesTheNamesFirst, TakesTheNamesWhileTheSecondIsHeld };
-  enum class Found { TheRecord, TheRival, Nothing };
+struct RefusedCase {
+  enum class Before { Nothing, ARival, TheRecord };  // What holds the names when the call begins.
 
   const char* name;
-  host::Contest::Second second;
-  Rival rival;
-  const char* secondGets;
-  Found found;
-  int destroyed;
+  QelEntityRuntimeType::Factory factory;
+  Before before;
+  const char* message;
 };
 
-void PrintTo(const ContestCase& item, std::ostream* out) { *out << item.name; }
+void PrintTo(const RefusedCase& item, std::ostream* out) { *out << item.name; }
 
-// The second call of each case begins while the first call's factory is held. A rival is another
-// record of the same names, registered by a third call.
-class TwoThreadsRegisterOneRecord : public testing::TestWithParam<ContestCase> {};
+// A refused record is freed, once, and after the registry's lock is released, since its destructor
+// takes the lock; the names stay with what holds them. A record handed over again once it is
+// registered is refused too, and stays registered.
+class RefusedRecord : public testing::TestWithParam<RefusedCase> {};
 
-TEST_P(TwoThreadsRegisterOneRecord, FreeItOnlyWhenNoneRegistersIt) {
-  using Second = host::Contest::Second;
-  using Rival = ContestCase::Rival;
-  const ContestCase& item = GetParam();
+TEST_P(RefusedRecord, IsFreedOutsideTheLockUnlessRegistered) {
+  using Before = RefusedCase::Before;
+  const RefusedCase& item = GetParam();
   QelRuntimeRegistry& registry = *QelRuntimeRegistry::GetInstance();
-  const std::string name = std::string("CONTESTED_") + item.name;
-  host::Contest contest;
-  contest.second = item.second;
-  contest.firstGate.shut = true;
-  contest.secondGate.shut = true;
-  host::Contested::current = &contest;
-  // Only a record that no call registers is destroyed, within the test, so the count outlives it.
+  const std::string name = std::string("REFUSED_") + item.name;
   std::atomic<int> destroyed = 0;
-  auto* const record = new host::CountedRecord(name, &host::Contested::New, &destroyed);
-  QelEntityRuntimeType* rival = nullptr;
-  const auto registerRival = [&] {
-    rival = NewRecord(name, &host::Widget::New);
-    registry.RegisterEntityRuntimeType(rival, "");
-  };
+  auto* const record = new host::CountedRecord(name, item.factory, &destroyed);
+  if (item.before == Before::ARival) Register(name, &host::Widget::New);
+  if (item.before == Before::TheRecord) registry.RegisterEntityRuntimeType(record, "");
+  const QelEntityRuntimeType* holder = registry.GetEntityRuntimeType(name, "HOST");
 
   RunWithin([&] {
-    std::future<std::string> first = std::async(std::launch::async, Outcome, record);
-    contest.firstGate.held.wait();
-    if (item.rival == Rival::TakesTheNamesFirst) registerRival();
-    std::future<std::string> second = std::async(std::launch::async, Outcome, record);
-    if (item.second == Second::IsHeldThenMakes) {
-      contest.secondGate.held.wait();
-    } else {
-      second.wait();
-    }
-    if (item.rival == Rival::TakesTheNamesWhileTheSecondIsHeld) registerRival();
-    EXPECT_EQ(destroyed, 0);
-    contest.firstGate.Open();
-    EXPECT_EQ(first.get(), "held, then failed");
-    if (item.second == Second::IsHeldThenMakes) {
-      EXPECT_EQ(destroyed, 0);
-    }
-    contest.secondGate.Open();
-    EXPECT_THAT(second.get(), testing::HasSubstr(item.secondGets));
+    EXPECT_THAT([&] { registry.RegisterEntityRuntimeType(record, ""); }, FailsWith(item.message));
   });
-  host::Contested::current = nullptr;
-
-  EXPECT_EQ(destroyed, item.destroyed);
-  const QelEntityRuntimeType* found = registry.GetEntityRuntimeType(name, "HOST");
-  switch (item.found) {
-    case ContestCase::Found::TheRecord:
-      EXPECT_EQ(found, record);
-      break;
-    case ContestCase::Found::TheRival:
-      EXPECT_EQ(found, rival);
-      break;
-    case ContestCase::Found::Nothing:
-      EXPECT_EQ(found, nullptr);
-      break;
+  const bool keepsTheRecord = item.before == Before::TheRecord;
+  EXPECT_EQ(destroyed, keepsTheRecord ? 0 : 1);
+  if (item.before != Before::Nothing) {
+    EXPECT_EQ(registry.GetEntityRuntimeType(name, "HOST"), holder);
   }
+  EXPECT_EQ(registry.GetEntityRuntimeType(name, "HOST") == record, keepsTheRecord);
+  EXPECT_EQ(std::ranges::count(registry.GetEntityRuntimeTypes(), record), keepsTheRecord ? 1 : 0);
 }
 
-using Second = host::Contest::Second;
-using Rival = ContestCase::Rival;
-using Found = ContestCase::Found;
+using Before = RefusedCase::Before;
 INSTANTIATE_TEST_SUITE_P(
-    Items, TwoThreadsRegisterOneRecord,
-    testing::Values(ContestCase{"FinishesWhileTheFirstIsHeld", Second::Makes, Rival::None,
-                                "registered", Found::TheRecord, 0},
-                    ContestCase{"IsInItsFactoryWhenTheFirstFails", Second::IsHeldThenMakes,
-                                Rival::None, "registered", Found::TheRecord, 0},
-                    ContestCase{"FailsWhileTheFirstIsHeld", Second::Throws, Rival::None,
-                                "failed at once", Found::Nothing, 1},
-                    ContestCase{"IsRefusedAtOnce", Second::Makes, Rival::TakesTheNamesFirst,
-                                "is already registered", Found::TheRival, 1},
-                    ContestCase{"IsRefusedAfterItsFactory", Second::IsHeldThenMakes,
-                                Rival::TakesTheNamesWhileTheSecondIsHeld, "is already registered",
-                                Found::TheRival, 1}),
-    [](const testing::TestParamInfo<ContestCase>& item) { return item.param.name; });
+    Items, RefusedRecord,
+    testing::Values(
+        RefusedCase{"NamesTaken", &host::Widget::New, Before::ARival, "is already registered"},
+        RefusedCase{"NamesTakenWhileItsFactoryRuns", &host::Overtaken::New, Before::Nothing,
+                    "is already registered"},
+        RefusedCase{"FactoryThrows", &host::Failing::New, Before::Nothing, "failed at once"},
+        RefusedCase{"RegisteredAlready", &host::Widget::New, Before::TheRecord,
+                    "'REFUSED_RegisteredAlready' of schema 'HOST' is already registered"}),
+    [](const testing::TestParamInfo<RefusedCase>& item) { return item.param.name; });
 
 // Eight threads look up every record, by names and by class, while another registers 4,000 records
 // of a thousand classes, which grows both tables. A lookup finds every record whose registration

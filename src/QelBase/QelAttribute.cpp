@@ -1,6 +1,7 @@
 #include <QelBase/QelAttribute.h>
 #include <QelBase/QelSimpleHolders.h>
 #include <QelBase/internal/Escape.h>
+#include <QelBase/internal/ShowValue.h>
 
 #include <stdexcept>
 #include <utility>
@@ -8,9 +9,9 @@
 namespace QEL_BASE {
 namespace {
 
-// `what` may hold a caller's text, or the text of a host's holder.
+// Each caller escapes what it shows of a caller's text or a value.
 [[noreturn]] void Refuse(const std::string& what) {
-  throw std::invalid_argument("this attribute cannot take " + Escape(what));
+  throw std::invalid_argument("this attribute cannot take " + what);
 }
 
 }  // namespace
@@ -38,15 +39,17 @@ void QelAttribute::SetQelLink(int entityNumber) {
 }
 
 void QelAttribute::AddValue(QelAttribute* value) {
-  Refuse("the element " + Adopt(value)->ToString());
+  Refuse("the element " + ShowValue(*Adopt(value)));
 }
 
 void QelAttribute::SetQelEnumeration(const std::string& literal) {
-  Refuse("the literal \"" + literal + '"');
+  Refuse("the literal \"" + Escape(literal) + '"');
 }
 
+// The interface takes the name by value, for the selects that keep it.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void QelAttribute::AddQelSelectTypeName(std::string name) {
-  Refuse("the type name " + std::move(name));
+  Refuse("the type name " + Escape(name));
 }
 
 double QelAttribute::GetQelReal() { ThrowHoldsNo("real"); }
@@ -64,7 +67,7 @@ std::unique_ptr<QelAttribute> QelAttribute::Adopt(QelAttribute* value) const {
 }
 
 void QelAttribute::ThrowHoldsNo(const char* kind) {
-  throw std::logic_error("the attribute value " + Escape(ToString()) + " is no " + kind);
+  throw std::logic_error("the attribute value " + ShowValue(*this) + " is no " + kind);
 }
 
 }  // namespace QEL_BASE

@@ -69,7 +69,13 @@ std::string QelEntity::ToString() {
   const int count = GetNofExplicitMembers();
   for (int index = 0; index < count; ++index) {
     if (index > 0) text += ',';
-    text += GetMember(index)->ToString();
+    QelAttribute* member = GetMember(index);
+    if (member == nullptr) {
+      throw std::logic_error("the class " + DemangledName(typeid(*this)) +
+                             " has no member at the position " + std::to_string(index) +
+                             ", which its record counts among the explicit attributes");
+    }
+    text += member->ToString();
   }
   return text + ");";
 }

@@ -38,7 +38,9 @@ class QEL_EXPORT QelEntity {
   /// value and the rest with the old.
   QelEntity& operator=(const QelEntity& other);
 
-  /// The first attribute of this name, or null.
+  /// The first attribute of this name, or null. Names are case-sensitive. It looks the name up in
+  /// `GetMemberNames`, so it is a query too, and throws std::logic_error where the class has no
+  /// record.
   virtual QelAttribute* GetMember(const std::string& name);
   /// The attribute at this position, or null. The explicit attributes come first, from 0, and the
   /// inverse ones after them.
@@ -61,6 +63,8 @@ class QEL_EXPORT QelEntity {
   virtual void SetEntityNumber(int entityNumber);
   virtual int GetEntityNumber();
   /// The explicit attributes in the notation of ISO 10303-21: `#12=DIRECTION('',(0.,0.,1.));`
+  /// Throws std::logic_error where the class has no record, or answers null at a position that its
+  /// record counts among the explicit attributes.
   virtual std::string ToString();
   virtual void Accept(QelEntityVisitor* visitor);
 

@@ -13,10 +13,13 @@ std::vector<std::string> TakeOver(std::vector<std::string>* list) {
   return owner ? std::move(*owner) : std::vector<std::string>();
 }
 
+std::string NameOf(const QelRuntimeType& type) {
+  return "the entity type " + QuoteType(type.GetQelClassName(), type.GetSchemaName());
+}
+
 // Out of line, so that creating an instance pays only for the test.
 [[noreturn, gnu::cold, gnu::noinline]] void ThrowMadeNothing(const QelRuntimeType& type) {
-  throw std::logic_error("the factory of " + Escape(type.GetSchemaName()) +
-                         "::" + Escape(type.GetQelClassName()) + " made no instance");
+  throw std::logic_error("the factory of " + NameOf(type) + " made no instance");
 }
 
 }  // namespace
@@ -42,7 +45,7 @@ QelEntityRuntimeType::QelEntityRuntimeType(
       memberNames_(TakeOver(memberNames)),
       typeNumberOfEntity_(typeNumberOfEntity) {
   if (factory == nullptr) {
-    throw std::invalid_argument("the entity type " + Escape(GetQelClassName()) + " has no factory");
+    throw std::invalid_argument(NameOf(*this) + " has no factory");
   }
 }
 
@@ -66,7 +69,7 @@ void QelEntityRuntimeType::AttachInstanceList(unsigned int adminId,
   const std::scoped_lock lock(instanceListsMutex_);
   if (instances == nullptr || !instanceLists_.emplace(adminId, instances).second) {
     throw std::invalid_argument("the admin " + std::to_string(adminId) +
-                                " gives a null or a second list for " + Escape(GetQelClassName()));
+                                " gives a null or a second list for " + NameOf(*this));
   }
 }
 

@@ -63,7 +63,7 @@ class QEL_EXPORT QelEntityRuntimeType : public QelRuntimeType {
   void DetachInstanceList(unsigned int adminId);
 
  private:
-  friend class QelRuntimeRegistry;  // Calls the factory, and keeps the two fields below.
+  friend class QelRuntimeRegistry;  // Calls the factory, and sets `entityClass_`.
 
   Factory factory_;
   int nofExplicitMembers_;
@@ -75,10 +75,8 @@ class QEL_EXPORT QelEntityRuntimeType : public QelRuntimeType {
   std::vector<std::string> memberNames_;
   int typeNumberOfEntity_;
 
-  // The registry's, written under its lock: how many calls are registering the record now, which
-  // only registrations read, and the class of its instances, which is set before the record is
-  // registered and never changes after, so that lookups read it without the lock.
-  int registrations_ = 0;
+  // The class of the record's instances, or null where the factory made none. The registry sets it
+  // before it registers the record, and never changes it after, so lookups read it without a lock.
   const std::type_info* entityClass_ = nullptr;
 
   mutable std::mutex instanceListsMutex_;

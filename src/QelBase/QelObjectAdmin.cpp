@@ -61,8 +61,7 @@ struct QelObjectAdmin::State {
     QelEntityRuntimeType* type =
         QelRuntimeRegistry::GetInstance()->GetEntityRuntimeType(className, schemaName);
     if (type == nullptr) {
-      throw std::invalid_argument("unknown entity type " + Escape(schemaName) +
-                                  "::" + Escape(className));
+      throw std::invalid_argument("unknown entity type " + QuoteType(className, schemaName));
     }
     return lists.try_emplace(TypeKey::Of(*type), *type, id.value).first->second;
   }

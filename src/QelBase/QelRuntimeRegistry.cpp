@@ -6,14 +6,16 @@
 
 #include <mutex>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 
 namespace QEL_BASE {
 namespace {
 
 [[noreturn]] void ThrowRegistered(const QelEntityRuntimeType& record) {
-  throw std::invalid_argument("the entity type " + Escape(record.GetSchemaName()) +
-                              "::" + Escape(record.GetQelClassName()) + " is already registered");
+  throw std::invalid_argument("the entity type " +
+                              QuoteType(record.GetQelClassName(), record.GetSchemaName()) +
+                              " is already registered");
 }
 
 }  // namespace
@@ -38,21 +40,27 @@ struct QelRuntimeRegistry::State {
     }
   };
 
-  bool IsRegistered(const QelEntityRuntimeType& record) const {
-    return byNames.Find(TypeKey::Of(record)) == &record;
+  // Under the lock. Refuses names that a record holds already. A record handed over again once it
+  // is registered stays so: `owned` lets go of it.
+  void RequireFreeNames(std::unique_ptr<QelEntityRuntimeType>& owned) const {
+    const QelEntityRuntimeType* holder = byNames.Find(TypeKey::Of(*owned));
+    if (holder == nullptr) return;
+    if (holder == owned.get()) std::ignore = owned.release();
+    ThrowRegistered(*holder);
   }
 
-  // Under the lock, for a record whose names are free. All that can fail comes first, and leaves
-  // nothing behind: the room in the tables is published only with the record, and room in the list
-  // is made last.
-  void Add(QelEntityRuntimeType& record, const std::type_info* entityClass) {
+  // Under the lock, for a record whose names are free, which the list takes over. All that can fail
+  // comes first, and leaves nothing behind: the room in the tables is published only with the
+  // record, and room in the list is made last.
+  void Add(std::unique_ptr<QelEntityRuntimeType>& owned, const std::type_info* entityClass) {
+    QelEntityRuntimeType& record = *owned;
     auto roomByNames = byNames.MakeRoom();
     const bool isFirstOfClass = entityClass != nullptr && byClass.Find(*entityClass) == nullptr;
     decltype(byClass)::Room roomByClass;
     if (isFirstOfClass) roomByClass = byClass.MakeRoom();
     ReserveOneMore(records);
     record.entityClass_ = entityClass;
-    records.emplace_back(&record);
+    records.push_back(std::move(owned));
     // By class first: an instance made through the names may be copied, and the copy then asks by
     // class.
     if (isFirstOfClass) byClass.Insert(&record, std::move(roomByClass));
@@ -67,48 +75,6 @@ struct QelRuntimeRegistry::State {
   GrowOnlyTable<QelEntityRuntimeType, ByClass> byClass;
 };
 
-// One call's part in registering a record. The calls of a record that are under way are counted in
-// it, under the lock, so that a record is freed by the last of them to end, and only if none of
-// them registered it. A record is freed after the lock is released, since its destructor may be a
-// host's: each `doomed` below is declared before the lock that it outlives.
-class QelRuntimeRegistry::Registration {
- public:
-  // Refuses names that are taken, freeing the record if no other call holds it.
-  Registration(State& state, QelEntityRuntimeType& record) : state_(state), record_(record) {
-    std::unique_ptr<QelEntityRuntimeType> doomed;
-    const std::scoped_lock lock(state.mutex);
-    if (const QelEntityRuntimeType* holder = state.byNames.Find(TypeKey::Of(record))) {
-      if (holder != &record && record.registrations_ == 0) doomed.reset(&record);
-      ThrowRegistered(record);
-    }
-    ++record.registrations_;
-  }
-
-  Registration(const Registration&) = delete;
-  Registration& operator=(const Registration&) = delete;
-
-  ~Registration() {
-    if (isComplete_) return;
-    std::unique_ptr<QelEntityRuntimeType> doomed;
-    const std::scoped_lock lock(state_.mutex);
-    if (--record_.registrations_ == 0 && !state_.IsRegistered(record_)) doomed.reset(&record_);
-  }
-
-  // Registers the record, unless another call took its names meanwhile.
-  void Complete(const std::type_info* entityClass) {
-    const std::scoped_lock lock(state_.mutex);
-    if (state_.byNames.Find(TypeKey::Of(record_)) != nullptr) ThrowRegistered(record_);
-    state_.Add(record_, entityClass);
-    --record_.registrations_;
-    isComplete_ = true;
-  }
-
- private:
-  State& state_;
-  QelEntityRuntimeType& record_;
-  bool isComplete_ = false;  // Registered, and no longer counted.
-};
-
 QelRuntimeRegistry::QelRuntimeRegistry() : state_(std::make_unique<State>()) {}
 
 QelRuntimeRegistry::~QelRuntimeRegistry() = default;
@@ -119,17 +85,25 @@ QelRuntimeRegistry* QelRuntimeRegistry::GetInstance() {
 }
 
 // A record knows its C++ class only through its factory, so one instance is made here, without the
-// lock: its constructor is the host's, and may use the registry, the log and other threads.
+// lock: its constructor is the host's, and may use the registry, the log and other threads. A
+// refused record is freed after the lock is released, since its destructor may be a host's too:
+// `owned` is declared before each lock that it outlives.
 void QelRuntimeRegistry::RegisterEntityRuntimeType(QelEntityRuntimeType* record,
                                                    const std::string& /*key*/) {
   if (record == nullptr) throw std::invalid_argument("cannot register a null record");
-  Registration registration(*state_, *record);
+  std::unique_ptr<QelEntityRuntimeType> owned(record);
+  {
+    const std::scoped_lock lock(state_->mutex);
+    state_->RequireFreeNames(owned);
+  }
   const std::type_info* entityClass = nullptr;
   if (const QelEntityPtr instance{record->factory_()}) {
     const QelEntity& entity = *instance;
     entityClass = &typeid(entity);
   }
-  registration.Complete(entityClass);
+  const std::scoped_lock lock(state_->mutex);
+  state_->RequireFreeNames(owned);  // Another record may have taken the names meanwhile.
+  state_->Add(owned, entityClass);
 }
 
 QelEntityRuntimeType* QelRuntimeRegistry::GetEntityRuntimeType(

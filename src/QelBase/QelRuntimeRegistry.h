@@ -28,7 +28,10 @@ class QEL_EXPORT QelRuntimeRegistry {
   static QelRuntimeRegistry* GetInstance();
 
   /// Owns `record` from the call on, and refuses a second one of the same entity and schema name.
-  /// Those two names identify a record; `key` plays no part.
+  /// Those two names identify a record; `key` plays no part. Hand a record to one call only, as a
+  /// pointer to one owner: a second call, at once or after a refusal, is the caller's error, so
+  /// register once, from a static initialiser or under `std::call_once`. A record handed over again
+  /// once it is registered is refused, and stays registered.
   ///
   /// The factory runs once here, on the calling thread and without the registry's lock, to make one
   /// instance whose class is kept. So:
@@ -40,11 +43,10 @@ class QEL_EXPORT QelRuntimeRegistry {
   /// - The calling thread must not hold a lock that the constructor takes.
   ///
   /// A factory that makes nothing leaves the record unknown by class. What the factory throws is
-  /// passed on, and the record is not registered. A record that no call registers is freed when the
-  /// last of the calls under way with it ends; one that any call registers stays, whatever the
-  /// others meet. So hand a record to another call only while a call with it is under way, or once
-  /// it is registered. Of several records of one class, a lookup by class finds the first whose
-  /// registration finished. A record is found by its class before it is found by its names.
+  /// passed on. A refused record is freed, after the registry's lock is released, so its
+  /// destructor may use the registry. Of several records of one class, a lookup by class finds the
+  /// first whose registration finished. A record is found by its class before it is found by its
+  /// names.
   void RegisterEntityRuntimeType(QelEntityRuntimeType* record, const std::string& key);
 
   /// The record of this entity type, or null.
@@ -57,7 +59,6 @@ class QEL_EXPORT QelRuntimeRegistry {
  private:
   friend QelEntity;
   struct State;
-  class Registration;
 
   QelRuntimeRegistry();
   ~QelRuntimeRegistry();

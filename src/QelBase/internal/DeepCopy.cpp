@@ -4,7 +4,7 @@
 #include <QelBase/QelSelect.h>
 #include <QelBase/QelSimpleHolders.h>
 #include <QelBase/internal/DeepCopy.h>
-#include <QelBase/internal/Escape.h>
+#include <QelBase/internal/ShowValue.h>
 
 #include <stdexcept>
 #include <utility>
@@ -35,7 +35,7 @@ std::unique_ptr<QelAttribute> DeepCopy(QelAttribute* source) {
   CopyingVisitor visitor;
   source->Accept(&visitor);
   if (!visitor.copy) {
-    throw std::logic_error("cannot copy " + Escape(source->ToString()) + ": its kind is unknown");
+    throw std::logic_error("cannot copy " + ShowValue(*source) + ": its kind is unknown");
   }
   return std::move(visitor.copy);
 }

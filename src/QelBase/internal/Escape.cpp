@@ -1,13 +1,20 @@
 #include <QelBase/internal/Escape.h>
 
+#include <algorithm>
+
 namespace QEL_BASE {
 namespace {
+
+bool IsControl(char character) {
+  const auto code = static_cast<unsigned char>(character);
+  return code < 0x20 || code == 0x7F;
+}
 
 void AppendEscaped(std::string& out, std::string_view text, bool quoting) {
   constexpr std::string_view kHexDigits = "0123456789ABCDEF";
   for (const char character : text) {
     const auto code = static_cast<unsigned char>(character);
-    if (code < 0x20 || code == 0x7F) {
+    if (IsControl(character)) {
       out += {'\\', 'X', '\\', kHexDigits[code / 16], kHexDigits[code % 16]};
     } else {
       // A backslash begins an escape, so one of the text's own is doubled.
@@ -30,5 +37,11 @@ std::string Quote(std::string_view text) {
   AppendEscaped(quoted, text, true);
   return quoted + '\'';
 }
+
+std::string QuoteType(std::string_view className, std::string_view schemaName) {
+  return Quote(className) + " of schema " + Quote(schemaName);
+}
+
+bool HasControlCharacter(std::string_view text) { return std::ranges::any_of(text, IsControl); }
 
 }  // namespace QEL_BASE

@@ -14,4 +14,11 @@ std::string Escape(std::string_view text);
 /// apostrophe doubled as well.
 std::string Quote(std::string_view text);
 
+/// An entity type as a message names it, `'C' of schema 'S'`, each name as by `Quote`: a name ends
+/// at the first apostrophe that is not doubled, so no two pairs of names give one text.
+std::string QuoteType(std::string_view className, std::string_view schemaName);
+
+/// Whether `text` holds a character that `Escape` writes as `\X\hh`.
+bool HasControlCharacter(std::string_view text);
+
 }  // namespace QEL_BASE

@@ -1,3 +1,4 @@
+#include <QelBase/QelSimpleHolders.h>
 #include <QelBase/internal/DeepCopy.h>
 #include <QelBase/internal/NestedValues.h>
 
@@ -32,6 +33,17 @@ struct NestedValues::Opening {
   QelAggregation* aggregate = nullptr;
   QelSelect* select = nullptr;
 };
+
+bool NestedValues::WritesOwnText(QelAttribute& holder) {
+  if (holder.shape_ != kSimple) {
+    const Opening opening(&holder);
+    return opening.aggregate != nullptr || opening.select != nullptr;
+  }
+  const std::type_info& holderClass = typeid(holder);
+  return holderClass == typeid(QelString) || holderClass == typeid(QelReal) ||
+         holderClass == typeid(QelInteger) || holderClass == typeid(QelBoolean) ||
+         holderClass == typeid(QelLogical) || holderClass == typeid(QelLink);
+}
 
 // Depth first, from the back: an aggregate that is being emptied keeps the way back to its parent
 // in the place of the element that it opened last, so the walk needs no memory of its own.

@@ -28,6 +28,11 @@ class NestedValues {
     return holder != nullptr && holder->shape_ != kSimple;
   }
 
+  /// Whether the holder's `ToString` is ours: its class is exactly one of the base runtime's
+  /// holders, other than an enumeration, or a select that the walks open. Its text still holds what
+  /// a host's element in it writes.
+  static bool WritesOwnText(QelAttribute& holder);
+
   /// Deletes the elements of `aggregate` from `first` on, and all that they hold; those before
   /// `first` are deleted already. Allocates nothing.
   static void DestroyElements(QelAggregation& aggregate, std::size_t first) noexcept;

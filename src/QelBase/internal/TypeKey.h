@@ -20,9 +20,14 @@ struct TypeKey {
 
   bool operator==(const TypeKey&) const = default;
 
+  /// Of both names, since one class name may stand in many schemas.
   struct Hash {
     std::size_t operator()(const TypeKey& key) const {
-      return std::hash<std::string_view>()(key.className);
+      const std::hash<std::string_view> hash;
+      const std::size_t ofClass = hash(key.className);
+      // The schema's hash, spread over the class's, so that neither name alone picks the slot.
+      return ofClass ^
+             (hash(key.schemaName) + 0x9E3779B97F4A7C15U + (ofClass << 6) + (ofClass >> 2));
     }
   };
 };

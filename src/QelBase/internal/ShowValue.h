@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QelBase/QelAttribute.h>
+
+#include <string>
+
+namespace QEL_BASE {
+
+/// A holder's value as a message shows it: as its `ToString` writes it where that is ours, which is
+/// one line and one-to-one, and escaped as by `Escape` where it is a host's. A text of ours that
+/// holds a control character, which only a host's element in it writes, is escaped too.
+std::string ShowValue(QelAttribute& value);
+
+}  // namespace QEL_BASE
