@@ -99,11 +99,13 @@ function(qel_list_toolchain_macros variable)
   foreach(mode listing IN ZIP_LISTS QEL_LANGUAGE_MODES listings)
     execute_process(
       COMMAND ${CMAKE_CXX_COMPILER} ${flags} -std=${mode} -w -dM -E -x c++ ${headers}
-      OUTPUT_FILE ${listing}
+      OUTPUT_FILE ${listing}.new
       ERROR_VARIABLE output
       RESULT_VARIABLE status)
     if(NOT status EQUAL 0)
       message(FATAL_ERROR "Listing the macros of ${CMAKE_CXX_COMPILER} failed:\n${output}")
     endif()
+    # What depends on a listing is made again only when it changes.
+    file(COPY_FILE ${listing}.new ${listing} ONLY_IF_DIFFERENT)
   endforeach()
 endfunction()
