@@ -150,6 +150,12 @@ Files Emit(const Model& model) {
   return out;
 }
 
+Macros ReadMacroListings(const std::vector<std::filesystem::path>& listings) {
+  Macros macros;
+  for (const auto& listing : listings) macros.merge(ReadMacros(ReadFile(listing)));
+  return macros;
+}
+
 Files Generate(const Declarations& declarations, const Macros& macros) {
   Files files = Emit(Model(declarations, macros));
   CheckIdentifiers(files, macros, declarations);
@@ -160,9 +166,8 @@ Outcome GenerateSources(const std::filesystem::path& schemaDirectory,
                         const std::filesystem::path& outputDirectory,
                         const std::vector<std::filesystem::path>& macroListings) {
   try {
-    Macros macros;
-    for (const auto& listing : macroListings) macros.merge(ReadMacros(ReadFile(listing)));
-    const Files files = Generate(ReadDeclarations(ReadSchemaFiles(schemaDirectory)), macros);
+    const Files files = Generate(ReadDeclarations(ReadSchemaFiles(schemaDirectory)),
+                                 ReadMacroListings(macroListings));
     WriteGeneratedFiles(outputDirectory, files);
     return {"", TranslationUnits(files)};
   } catch (const SchemaError& error) {

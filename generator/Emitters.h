@@ -24,6 +24,9 @@ void EmitCollections(Files& out);
 /// Runs all emitters.
 Files Emit(const Model& model);
 
+/// The macros that compilers listed, run with -dM -E, each listing in a file.
+Macros ReadMacroListings(const std::vector<std::filesystem::path>& listings);
+
 /// The files of a schema, in which no identifier is one of `macros`. Throws SchemaError at the
 /// first fault.
 Files Generate(const Declarations& declarations, const Macros& macros);

@@ -48,9 +48,10 @@ class IdentifierScope {
  public:
   explicit IdentifierScope(const Macros& macros) : macros_(macros) {}
 
-  void Add(const Word& name) {
+  // Answers the name in C++.
+  std::string Add(const Word& name) {
     const auto [first, isNew] = seen_.emplace(Identifier(name.text, macros_), name);
-    if (isNew || first->second.text == name.text) return;
+    if (isNew || first->second.text == name.text) return first->first;
     throw SchemaError(name.where, name.text + " and " + first->second.text + " are both " +
                                       first->first + " in C++; " + first->second.text +
                                       " stands at " + first->second.where.ToString());
@@ -149,8 +150,7 @@ class Builder {
     IdentifierScope identifiers(macros_);
     Enumeration enumeration{declaration.name, {}};
     for (const Word& literal : declaration.items) {
-      identifiers.Add(literal);
-      enumeration.literals.push_back({literal.text, Identifier(literal.text, macros_)});
+      enumeration.literals.push_back({literal.text, identifiers.Add(literal)});
     }
     model_.enumerations.push_back(std::move(enumeration));
   }
@@ -231,13 +231,12 @@ class Builder {
     bool inversesBegun = false;
     for (const AttributeDeclaration& attribute : attributes) {
       scope.Add(attribute.name);
-      identifiers.Add(attribute.name);
+      const std::string identifier = identifiers.Add(attribute.name);
       if (inversesBegun && attribute.role != Role::Inverse) {
         throw SchemaError(attribute.name.where, "explicit attributes stand before inverse ones");
       }
       inversesBegun = attribute.role == Role::Inverse;
 
-      const std::string identifier = Identifier(attribute.name.text, macros_);
       const auto namesake = std::ranges::find(inherited, identifier, &Member::identifier);
       if (attribute.role != Role::Redeclared && namesake != inherited.end()) {
         const std::string& inheritedName = (*namesake)->name.text;

@@ -1,9 +1,11 @@
 // Writes the definitions for Sweep.h.
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <vector>
 
+#include "Emitters.h"
 #include "Files.h"
 #include "Model.h"
 #include "Names.h"
@@ -119,11 +121,10 @@ std::string Tests(const Select& select) {
 }
 
 // With the macros that the library's own run of qelgen was given, so that names match.
-void Generate(const char* schemaDirectory, const char* outputDirectory,
-              const std::vector<const char*>& macroListings) {
-  Macros macros;
-  for (const char* listing : macroListings) macros.merge(ReadMacros(ReadFile(listing)));
-  const Model model(ReadDeclarations(ReadSchemaFiles(schemaDirectory)), macros);
+void WriteSweep(const char* schemaDirectory, const char* outputDirectory,
+                const std::vector<std::filesystem::path>& macroListings) {
+  const Model model(ReadDeclarations(ReadSchemaFiles(schemaDirectory)),
+                    ReadMacroListings(macroListings));
   const std::string source =
       Fill(kSource, {{"methods", Lines(model.entities, Method)},
                      {"enumerations", Lines(model.enumerations, Description)},
@@ -136,7 +137,7 @@ void Generate(const char* schemaDirectory, const char* outputDirectory,
 
 int main(int argc, char** argv) try {
   if (argc < 3) return EXIT_FAILURE;
-  qelgen::Generate(argv[1], argv[2], {argv + 3, argv + argc});
+  qelgen::WriteSweep(argv[1], argv[2], std::vector<std::filesystem::path>(argv + 3, argv + argc));
 } catch (const std::exception& error) {
   std::cerr << error.what() << '\n';
   return EXIT_FAILURE;
