@@ -1,7 +1,10 @@
-# Runs the generator, which is built for the purpose. Hosts do not need it.
-set(QEL_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/..)
+# Runs the generator, which is built for the purpose unless QEL_GENERATOR names one. Hosts do not
+# need it.
+cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH QEL_SOURCE_DIR)
 # The two modes in which hosts compile our headers.
 set(QEL_LANGUAGE_MODES c++20 gnu++20)
+set(QEL_GENERATOR "" CACHE FILEPATH
+  "The qelgen to run, built elsewhere, as a cross build needs; if empty, the build makes its own")
 
 # qel_generate(<variable> <schema directory> <output directory>)
 #
@@ -9,70 +12,100 @@ set(QEL_LANGUAGE_MODES c++20 gnu++20)
 # that the build compiles. A fault in the schema stops the configuration with qelgen's report.
 #
 # The sources are written before the build begins, as files of the source tree are, so that the
-# build needs no list of them: it learns what includes what as it compiles. Which sources to
-# compile, qelgen itself answers, so the build has no reading of the schema of its own. A change of
-# the schema or of the generator configures the project again, which writes only the files that
-# change, and the build then compiles only what they touch.
+# build needs no list of them: it learns what includes what as it compiles. Which files there are,
+# qelgen itself answers, so the build has no reading of the schema of its own. A change of the
+# schema, of the generator or of any file that qelgen wrote, a removal among them, configures the
+# project again, which writes only the files that differ from what qelgen makes, and the build then
+# compiles only what they touch.
 function(qel_generate variable schema_dir output_dir)
-  qel_build_generator(qelgen)
+  qel_find_generator(qelgen)
   qel_list_toolchain_macros(macro_listings)
 
   # Only so that adding, removing or changing a file configures the project again.
   file(GLOB_RECURSE schema_files CONFIGURE_DEPENDS ${schema_dir}/*.schema)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${schema_files})
 
-  # Its report goes straight to the terminal, on the one line that it takes.
   execute_process(COMMAND ${qelgen} ${schema_dir} ${output_dir} ${macro_listings}
-    OUTPUT_VARIABLE units
+    OUTPUT_VARIABLE files
+    ERROR_VARIABLE report
     RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "qelgen refused the schema in ${schema_dir}, for the reason above")
+  string(STRIP "${report}" report)
+  if(status EQUAL 1)
+    message("${report}")  # As it stands, on the one line that it takes, as a compiler's.
+    message(FATAL_ERROR "qelgen refused the schema in ${schema_dir}, for the reason above, and "
+      "changed nothing in ${output_dir}")
+  elseif(NOT status EQUAL 0)
+    message(FATAL_ERROR "Running qelgen (${qelgen}) failed: ${status}\n${report}")
   endif()
-  string(STRIP "${units}" units)
-  string(REPLACE "\n" ";" units "${units}")
-  list(TRANSFORM units PREPEND ${output_dir}/)
-  set(${variable} ${units} PARENT_SCOPE)
+  string(STRIP "${files}" files)
+  string(REPLACE "\n" ";" files "${files}")
+  list(TRANSFORM files PREPEND ${output_dir}/)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${files})
+  list(FILTER files INCLUDE REGEX "\\.cpp$")
+  set(${variable} ${files} PARENT_SCOPE)
 endfunction()
 
-# qel_build_generator(<variable>)
+# qel_find_generator(<variable>)
 #
-# Builds qelgen in a project of its own below the build tree, as it must run before this one is
-# built, and sets <variable> to its path.
-function(qel_build_generator variable)
+# Sets <variable> to the qelgen to run: QEL_GENERATOR, or else one that it builds in a project of
+# its own below the build tree, with the build's compiler, as it must run before this one is
+# built.
+function(qel_find_generator variable)
+  if(QEL_GENERATOR)
+    if(NOT EXISTS ${QEL_GENERATOR} OR IS_DIRECTORY ${QEL_GENERATOR})
+      message(FATAL_ERROR "QEL_GENERATOR names ${QEL_GENERATOR}, where there is no program")
+    endif()
+    # A qelgen built anew runs again.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QEL_GENERATOR})
+    set(${variable} ${QEL_GENERATOR} PARENT_SCOPE)
+    return()
+  endif()
+
   set(source_dir ${QEL_SOURCE_DIR}/generator)
   set(binary_dir ${CMAKE_BINARY_DIR}/qelgen)
-  set(${variable} ${binary_dir}/qelgen PARENT_SCOPE)
+  # One place for every generator; a multi-configuration one would otherwise add Release/.
+  set(program_dir ${binary_dir}/bin)
+  set(${variable} ${program_dir}/qelgen PARENT_SCOPE)
   get_property(built GLOBAL PROPERTY QEL_GENERATOR_BUILT)
   if(built)
     return()
   endif()
   set_property(GLOBAL PROPERTY QEL_GENERATOR_BUILT TRUE)
 
-  # Its own build checks its CMakeLists.txt, which may be one of ours as well.
   file(GLOB generator_sources CONFIGURE_DEPENDS ${source_dir}/*.cpp ${source_dir}/*.h)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${generator_sources}
+    ${source_dir}/CMakeLists.txt
     ${QEL_SOURCE_DIR}/src/QelBase/internal/Escape.cpp
     ${QEL_SOURCE_DIR}/src/QelBase/internal/Escape.h)
 
-  if(NOT EXISTS ${binary_dir}/CMakeCache.txt)
+  message(STATUS "Building qelgen, which writes the sources of the schema, in ${binary_dir}")
+  # Configured afresh whenever the build's generator or compiler is another than it was.
+  set(arguments -G ${CMAKE_GENERATOR} -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_RUNTIME_OUTPUT_DIRECTORY_RELEASE=${program_dir}
+    -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER} -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM})
+  set(arguments_file ${binary_dir}/configured-with.txt)
+  if(EXISTS ${arguments_file})
+    file(READ ${arguments_file} configured_with)
+  endif()
+  if(NOT configured_with STREQUAL "${arguments}" OR NOT EXISTS ${binary_dir}/CMakeCache.txt)
     execute_process(
-      COMMAND ${CMAKE_COMMAND} -S ${source_dir} -B ${binary_dir} -G ${CMAKE_GENERATOR}
-        -DCMAKE_BUILD_TYPE=Release
-        -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
-        -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
+      COMMAND ${CMAKE_COMMAND} --fresh -S ${source_dir} -B ${binary_dir} ${arguments}
       OUTPUT_VARIABLE output
       ERROR_VARIABLE output
       RESULT_VARIABLE status)
     if(NOT status EQUAL 0)
-      message(FATAL_ERROR "Configuring qelgen failed:\n${output}")
+      message(FATAL_ERROR "Configuring qelgen in ${binary_dir} failed:\n${output}")
     endif()
+    file(WRITE ${arguments_file} "${arguments}")
   endif()
-  execute_process(COMMAND ${CMAKE_COMMAND} --build ${binary_dir} --config Release
+  cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} --build ${binary_dir} --config Release --parallel ${cores}
     OUTPUT_VARIABLE output
     ERROR_VARIABLE output
     RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
-    message(FATAL_ERROR "Building qelgen failed:\n${output}")
+    message(FATAL_ERROR "Building qelgen in ${binary_dir} failed:\n${output}")
   endif()
 endfunction()
 
@@ -94,6 +127,7 @@ function(qel_list_toolchain_macros variable)
   endif()
   set_property(GLOBAL PROPERTY QEL_MACROS_LISTED TRUE)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${headers})
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/qelgen)  # Where no qelgen is built, too.
 
   separate_arguments(flags UNIX_COMMAND "${CMAKE_CXX_FLAGS}")
   foreach(mode listing IN ZIP_LISTS QEL_LANGUAGE_MODES listings)
@@ -108,4 +142,19 @@ function(qel_list_toolchain_macros variable)
     # What depends on a listing is made again only when it changes.
     file(COPY_FILE ${listing}.new ${listing} ONLY_IF_DIFFERENT)
   endforeach()
+endfunction()
+
+# qel_compile_in_batches(<target> <generated source>...)
+#
+# Compiles the sources of the classes among the generated sources of <target> in batches, as
+# CMake's unity builds do, which saves reading the same headers for each class. qelgen lists the
+# entities by type number, so a change of one class recompiles the batch of its number, and a
+# class added with the next number only the last batch. Every other source is compiled alone.
+function(qel_compile_in_batches target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 32)
+  set(classes ${ARGN})
+  list(FILTER classes INCLUDE REGEX "/QelKOVIX/(types|entities/[^/]+)/[^/]+\\.cpp$")
+  get_target_property(alone ${target} SOURCES)
+  list(REMOVE_ITEM alone ${classes})
+  set_source_files_properties(${alone} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()

@@ -94,7 +94,7 @@ QEL_BASE::QelAttribute* `${name}::GetMember(int memberIndex) {
 std::string NameOf(const Entity* entity) { return entity->name.text; }
 
 std::string Includes(const Entity& entity) {
-  std::set<std::string> includes;
+  std::set<std::string> includes = {Include("frame/SchemaCheck.h")};
   if (entity.supertypes.empty()) includes.insert("#include <QelBase/QelEntity.h>");
   for (const Entity* supertype : entity.supertypes) includes.insert(IncludeEntity(*supertype));
   for (const Member& member : entity.members) {

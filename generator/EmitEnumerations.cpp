@@ -11,6 +11,7 @@ constexpr std::string_view kHeader = R"(
 #pragma once
 
 #include <QelBase/QelEnumeration.h>
+#include <QelKOVIX/frame/SchemaCheck.h>
 
 #include <string>
 

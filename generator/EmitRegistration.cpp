@@ -1,6 +1,3 @@
-#include <algorithm>
-#include <array>
-
 #include "Emitters.h"
 #include "Names.h"
 #include "Text.h"
@@ -8,10 +5,21 @@
 namespace qelgen {
 namespace {
 
-// The type numbers with which Init0 to Init3 begin.
-constexpr std::array kChunkStarts = {kFirstTypeNumber, 411, 812, 1213};
-
 constexpr std::string_view kChunk = R"(
+#include <QelKOVIX/frame/EXPRESS_CLASSES_KOVIX_Factory.h>
+
+namespace STEP_KOVIX {
+
+${declarations}
+
+void EXPRESS_CLASSES_KOVIX_Factory::Init${chunk}() {
+  ${calls}
+}
+
+}  // namespace STEP_KOVIX
+)";
+
+constexpr std::string_view kBatch = R"(
 #include <QelKOVIX/registration/internal/TypeRow.h>
 
 ${includes}
@@ -20,7 +28,8 @@ ${includes}
 
 namespace STEP_KOVIX {
 
-void EXPRESS_CLASSES_KOVIX_Factory::Init${chunk}() {
+template <>
+void EXPRESS_CLASSES_KOVIX_Factory::RegisterBatch<${first}>() {
   // Type number, name, factory; explicit count, inverse count, start index;
   // supertypes; subtypes; attributes.
   static constexpr std::array<TypeRow, ${size}> kRows = {{
@@ -71,21 +80,33 @@ std::string Row(const Entity& entity) {
 }  // namespace
 
 void EmitRegistration(const Model& model, Files& out) {
-  std::array<std::vector<const Entity*>, kChunkStarts.size()> chunks;
-  for (const Entity& entity : model.entities) {
-    const auto* next = std::ranges::upper_bound(kChunkStarts, entity.number);
-    chunks[next - kChunkStarts.begin() - 1].push_back(&entity);
-  }
+  const std::vector<std::vector<std::span<const Entity>>> chunks = Batches(model);
   for (std::size_t index = 0; index < chunks.size(); ++index) {
-    const std::vector<const Entity*>& entities = chunks[index];
+    const std::vector<std::span<const Entity>>& batches = chunks[index];
+    const auto first = [](std::span<const Entity> batch) {
+      return std::to_string(batch.front().number);
+    };
+    const std::string declarations = Lines(batches, [&](std::span<const Entity> batch) {
+      return Fill("template <>\nvoid EXPRESS_CLASSES_KOVIX_Factory::RegisterBatch<${first}>();",
+                  {{"first", first(batch)}});
+    });
+    const std::string calls = Lines(batches, [&](std::span<const Entity> batch) {
+      return Fill("RegisterBatch<${first}>();", {{"first", first(batch)}});
+    });
     const std::string chunk = std::to_string(index);
-    const std::string includes = Lines(entities, [](const Entity* e) { return IncludeEntity(*e); });
-    const std::string rows = Lines(entities, [](const Entity* e) { return Row(*e); });
-    out["registration/Init" + chunk + ".cpp"] = Finish(
-        "entities and schema/registration", Fill(kChunk, {{"includes", includes},
-                                                          {"chunk", chunk},
-                                                          {"size", std::to_string(entities.size())},
-                                                          {"rows", rows}}));
+    out["registration/Init" + chunk + ".cpp"] =
+        Finish("entities",
+               Fill(kChunk, {{"declarations", declarations}, {"chunk", chunk}, {"calls", calls}}));
+
+    for (const std::span<const Entity> batch : batches) {
+      const std::string includes = Lines(batch, IncludeEntity);
+      const std::string rows = Lines(batch, Row);
+      out["registration/Rows" + NameOfBatch(batch) + ".cpp"] = Finish(
+          "entities and schema/registration", Fill(kBatch, {{"includes", includes},
+                                                            {"first", first(batch)},
+                                                            {"size", std::to_string(batch.size())},
+                                                            {"rows", rows}}));
+    }
   }
 }
 

@@ -9,6 +9,7 @@ constexpr std::string_view kHeader = R"(
 #pragma once
 
 #include <QelBase/QelSelect.h>
+#include <QelKOVIX/frame/SchemaCheck.h>
 
 namespace STEP_KOVIX {
 

@@ -9,6 +9,7 @@ constexpr std::string_view kHeader = R"(
 #pragma once
 
 #include <QelBase/QelEntityVisitor.h>
+#include <QelKOVIX/frame/SchemaCheck.h>
 
 namespace STEP_KOVIX {
 
@@ -69,9 +70,16 @@ void EmitVisitor(const Model& model, Files& out) {
       Finish("entities",
              Fill(kHeader, {{"classes", each("class ${name};")},
                             {"methods", each("virtual void Visit${name}(`${name}* entity);")}}));
-  out["visitor/VisitMethods.cpp"] =
-      Finish("entities", Fill(kSource, {{"includes", Lines(model.entities, IncludeEntity)},
-                                        {"methods", each(kMethod)}}));
+  for (const std::vector<std::span<const Entity>>& chunk : Batches(model)) {
+    for (const std::span<const Entity> batch : chunk) {
+      const std::string methods = Lines(batch, [](const Entity& entity) {
+        return Fill(kMethod, {{"name", entity.name.text}});
+      });
+      out["visitor/VisitMethods" + NameOfBatch(batch) + ".cpp"] =
+          Finish("entities",
+                 Fill(kSource, {{"includes", Lines(batch, IncludeEntity)}, {"methods", methods}}));
+    }
+  }
 }
 
 }  // namespace qelgen

@@ -3,9 +3,12 @@
 #include <QelBase/internal/Escape.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <set>
 #include <unordered_set>
+#include <utility>
 
 #include "Names.h"
 #include "Text.h"
@@ -24,18 +27,53 @@ constexpr std::string_view kUmbrellaHeader = R"(
 ${includes}
 )";
 
-constexpr std::string_view kUnitySource = R"(
-// These classes are compiled as one unit, which saves reading the same headers for each of them.
+constexpr std::string_view kFingerprintHeader = R"(
+#pragma once
 
-${includes}
+#include <QelBase/Export.h>
+
+// The fingerprint of the headers of the schema. Each source of a host that includes one of them
+// refers to this symbol, which only the library generated with the same headers defines: the
+// loader refuses to start a host with another library, and no linker drops it as unneeded.
+extern "C" QEL_EXPORT const char ${symbol};
+
+namespace STEP_KOVIX {
+
+[[gnu::used]] static const char* const kSchemaOfTheseHeaders = &${symbol};
+
+}  // namespace STEP_KOVIX
 )";
 
-constexpr std::string_view kUnitySourceName = "/Unity.cpp";  // Which no class's name can meet.
+constexpr std::string_view kFingerprintSource = R"(
+#include <QelBase/Export.h>
 
-// The sources of classes, which are compiled through the unity source of their directory.
+// What the headers of the same schema refer to, in every host that includes them.
+extern "C" QEL_EXPORT const char ${symbol} = 0;
+)";
+
+constexpr std::string_view kFingerprintPath = "frame/SchemaFingerprint";
+
+// 64-bit FNV-1a over the paths and contents of the headers, but for its own.
+std::string FingerprintOf(const Files& files) {
+  std::uint64_t hash = 0xcbf29ce484222325;
+  const auto add = [&](std::string_view text) {
+    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3;
+    hash = (hash ^ 0xff) * 0x100000001b3;  // No byte of a text, so that texts cannot run together.
+  };
+  for (const auto& [path, text] : files) {
+    if (path.ends_with(".h")) {
+      add(path);
+      add(text);
+    }
+  }
+  std::string hex;
+  for (int shift = 60; shift >= 0; shift -= 4) hex += "0123456789abcdef"[(hash >> shift) & 0xf];
+  return hex;
+}
+
+// Each class has a source of its own in types/ or in entities/<area>/.
 bool IsClassSource(const std::string& path) {
-  return path.ends_with(".cpp") && !path.ends_with(kUnitySourceName) &&
-         (path.starts_with("types/") || path.starts_with("entities/"));
+  return path.ends_with(".cpp") && (path.starts_with("types/") || path.starts_with("entities/"));
 }
 
 bool IsIdentifierPart(char c) {
@@ -112,30 +150,39 @@ void CheckIdentifiers(const Files& files, const Macros& macros, const Declaratio
 
 }  // namespace
 
-std::vector<std::string> TranslationUnits(const Files& files) {
-  std::vector<std::string> units;
-  for (const auto& file : files) {
-    if (file.first.ends_with(".cpp") && !IsClassSource(file.first)) units.push_back(file.first);
-  }
-  return units;
-}
-
 void EmitCollections(Files& out) {
   std::set<std::string> headers;
-  std::map<std::string, std::set<std::string>> sourcesByDirectory;
   for (const auto& file : out) {
-    const std::string& path = file.first;
-    if (path.ends_with(".h")) {
-      headers.insert(Include(path));
-    } else if (IsClassSource(path)) {
-      sourcesByDirectory[path.substr(0, path.rfind('/'))].insert(Include(path));
-    }
+    if (file.first.ends_with(".h")) headers.insert(Include(file.first));
   }
   out["QelKOVIX.h"] = Finish("*", Fill(kUmbrellaHeader, {{"includes", Join(headers, "\n")}}));
-  for (const auto& [directory, sources] : sourcesByDirectory) {
-    out[directory + std::string(kUnitySourceName)] =
-        Finish(directory, Fill(kUnitySource, {{"includes", Join(sources, "\n")}}));
+
+  const std::string symbol = "QelKOVIX_schema_" + FingerprintOf(out);
+  const std::string path(kFingerprintPath);
+  out[path + ".h"] = Finish("*", Fill(kFingerprintHeader, {{"symbol", symbol}}));
+  out[path + ".cpp"] = Finish("*", Fill(kFingerprintSource, {{"symbol", symbol}}));
+}
+
+std::vector<std::vector<std::span<const Entity>>> Batches(const Model& model) {
+  constexpr std::size_t kBatchSize = 32;
+  std::vector<std::vector<std::span<const Entity>>> chunks(kChunkStarts.size());
+  const std::span<const Entity> entities = model.entities;
+  for (std::size_t begin = 0; begin < entities.size();) {
+    const auto* next = std::ranges::upper_bound(kChunkStarts, entities[begin].number);
+    const int chunkEnd = next == kChunkStarts.end() ? std::numeric_limits<int>::max() : *next;
+    std::size_t end = begin + 1;
+    while (end < entities.size() && end - begin < kBatchSize && entities[end].number < chunkEnd) {
+      ++end;
+    }
+    chunks[next - kChunkStarts.begin() - 1].push_back(entities.subspan(begin, end - begin));
+    begin = end;
   }
+  return chunks;
+}
+
+std::string NameOfBatch(std::span<const Entity> batch) {
+  std::string name = std::to_string(batch.front().number);
+  return std::string(4 - std::min<std::size_t>(name.size(), 4), '0') + name;
 }
 
 Files Emit(const Model& model) {
@@ -156,20 +203,32 @@ Macros ReadMacroListings(const std::vector<std::filesystem::path>& listings) {
   return macros;
 }
 
-Files Generate(const Declarations& declarations, const Macros& macros) {
-  Files files = Emit(Model(declarations, macros));
-  CheckIdentifiers(files, macros, declarations);
-  return files;
+Generated Generate(const Declarations& declarations, const Macros& macros) {
+  const Model model(declarations, macros);
+  Generated generated{Emit(model), {}};
+  CheckIdentifiers(generated.files, macros, declarations);
+  std::vector<std::string>& order = generated.order;
+  for (const auto& file : generated.files) {
+    if (file.first.ends_with(".cpp") && !IsClassSource(file.first)) order.push_back(file.first);
+  }
+  for (const Entity& entity : model.entities) order.push_back(PathOf(entity) + ".cpp");
+  for (const auto& file : generated.files) {
+    if (file.first.starts_with("types/") && IsClassSource(file.first)) order.push_back(file.first);
+  }
+  for (const auto& file : generated.files) {
+    if (!file.first.ends_with(".cpp")) order.push_back(file.first);
+  }
+  return generated;
 }
 
 Outcome GenerateSources(const std::filesystem::path& schemaDirectory,
                         const std::filesystem::path& outputDirectory,
                         const std::vector<std::filesystem::path>& macroListings) {
   try {
-    const Files files = Generate(ReadDeclarations(ReadSchemaFiles(schemaDirectory)),
-                                 ReadMacroListings(macroListings));
-    WriteGeneratedFiles(outputDirectory, files);
-    return {"", TranslationUnits(files)};
+    Generated generated = Generate(ReadDeclarations(ReadSchemaFiles(schemaDirectory)),
+                                   ReadMacroListings(macroListings));
+    WriteGeneratedFiles(outputDirectory, generated.files);
+    return {"", std::move(generated.order)};
   } catch (const SchemaError& error) {
     // Its text is escaped already, and escaping goes byte by byte, so the whole report is escaped.
     return {QEL_BASE::Escape(schemaDirectory.string() + '/') + error.what(), {}};

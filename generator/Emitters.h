@@ -1,7 +1,9 @@
 // One emitter for each kind of output. Each adds files by their paths below QelKOVIX/.
 #pragma once
 
+#include <array>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,9 +19,21 @@ void EmitVisitor(const Model& model, Files& out);
 void EmitRegistration(const Model& model, Files& out);
 void EmitResolutionSteps(const Model& model, Files& out);
 
-/// The header that includes all others, and a unity source for each directory of classes. Runs
-/// last, on what the others have added.
+/// The header that includes all others, and the fingerprint of the headers. Runs last, on what the
+/// others have added.
 void EmitCollections(Files& out);
+
+/// The type numbers with which the registration chunks Init0 to Init3 begin.
+inline constexpr std::array kChunkStarts = {kFirstTypeNumber, 411, 812, 1213};
+
+/// The entities of each registration chunk, Init0 to Init3, in batches of consecutive type numbers.
+/// A generated source of the registration or of the visitor holds one batch, so that a change of
+/// one class recompiles a few dozen, and a class added with the next free number only the last.
+std::vector<std::vector<std::span<const Entity>>> Batches(const Model& model);
+
+/// What the sources of a batch are named after: its first type number, in four digits at least,
+/// so that they are listed in order.
+std::string NameOfBatch(std::span<const Entity> batch);
 
 /// Runs all emitters.
 Files Emit(const Model& model);
@@ -27,17 +41,20 @@ Files Emit(const Model& model);
 /// The macros that compilers listed, run with -dM -E, each listing in a file.
 Macros ReadMacroListings(const std::vector<std::filesystem::path>& listings);
 
+struct Generated {
+  Files files;
+  /// Every file, the sources first in the order in which the build compiles them: each that stands
+  /// alone, then those of the classes, which it compiles in batches, the entities' by type number.
+  std::vector<std::string> order;
+};
+
 /// The files of a schema, in which no identifier is one of `macros`. Throws SchemaError at the
 /// first fault.
-Files Generate(const Declarations& declarations, const Macros& macros);
-
-/// The files among `files` that the build compiles, each on its own: all sources but those of the
-/// classes, which the unity sources include.
-std::vector<std::string> TranslationUnits(const Files& files);
+Generated Generate(const Declarations& declarations, const Macros& macros);
 
 struct Outcome {
   std::string report;  // Of the first fault, whole and on one line; empty if there is none.
-  std::vector<std::string> translationUnits;
+  std::vector<std::string> files;  // As Generated::order.
 };
 
 /// What qelgen does: makes `outputDirectory` hold the sources that `schemaDirectory` declares,

@@ -2,7 +2,9 @@
 
 #include <QelBase/internal/Escape.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <system_error>
 #include <vector>
@@ -39,11 +41,16 @@ fs::file_type TypeAt(const fs::path& path) {
   return status.type();
 }
 
-// The regular files below `directory`, by their paths relative to it, as its walk without links to
-// directories finds them. What cannot be read is reported at its own path; a link to nothing is
+struct Listing {
+  std::vector<std::string> files;        // Regular files, and links to them.
+  std::vector<std::string> directories;  // Not links to them, which are not followed.
+};
+
+// What stands below `directory`, by paths relative to it, as its walk without links to
+// directories finds it. What cannot be read is reported at its own path; a link to nothing is
 // passed over.
-std::vector<std::string> ListFiles(const fs::path& directory) {
-  std::vector<std::string> paths;
+Listing List(const fs::path& directory) {
+  Listing listing;
   std::vector<fs::path> unread = {directory};
   while (!unread.empty()) {
     const fs::path current = unread.back();
@@ -51,21 +58,20 @@ std::vector<std::string> ListFiles(const fs::path& directory) {
     std::error_code error;
     // An iterator that fails becomes the end, with `error` set; one that succeeds clears it.
     for (fs::directory_iterator entry(current, error), end; entry != end; entry.increment(error)) {
+      const std::string path = entry->path().lexically_relative(directory).generic_string();
       // The entry knows its own type from the directory; only a link needs a look at its target.
-      const auto take = [&] {
-        paths.push_back(entry->path().lexically_relative(directory).generic_string());
-      };
       if (entry->is_symlink()) {
-        if (TypeAt(entry->path()) == fs::file_type::regular) take();
+        if (TypeAt(entry->path()) == fs::file_type::regular) listing.files.push_back(path);
       } else if (entry->is_directory()) {
         unread.push_back(entry->path());
+        listing.directories.push_back(path);
       } else if (entry->is_regular_file()) {
-        take();
+        listing.files.push_back(path);
       }
     }
     if (error) throw FileError(current, "cannot be read: " + error.message());
   }
-  return paths;
+  return listing;
 }
 
 // The directories that `files` need below the output directory, the output directory itself ("")
@@ -165,7 +171,7 @@ std::string ReadFile(const fs::path& path) {
 
 Files ReadSchemaFiles(const fs::path& directory) {
   Files files;
-  for (const std::string& path : ListFiles(directory)) {
+  for (const std::string& path : List(directory).files) {
     if (path.ends_with(".schema")) files[path] = ReadFile(directory / path);
   }
   if (files.empty()) throw FileError(directory, "holds no schema files");
@@ -181,10 +187,16 @@ void WriteGeneratedFiles(const fs::path& directory, const Files& files) {
     Stage(staging, directories, changed);
     MoveIntoPlace(staging, directory, directories, changed);
   }
-  for (const std::string& path : ListFiles(directory)) {
+  Listing listing = List(directory);
+  for (const std::string& path : listing.files) {
     if (!files.contains(path) && ReadFile(directory / path).starts_with(kGeneratedMark)) {
       fs::remove(directory / path);
     }
+  }
+  // Deepest first, so that one left empty by those below it goes too: a removed area's.
+  std::ranges::sort(listing.directories, std::greater<>());
+  for (const std::string& path : listing.directories) {
+    if (!directories.contains(path) && fs::is_empty(directory / path)) fs::remove(directory / path);
   }
 }
 

@@ -29,7 +29,8 @@ std::string ReadFile(const std::filesystem::path& path);
 Files ReadSchemaFiles(const std::filesystem::path& directory);
 
 /// Makes `directory` hold `files`. A file that is up to date is not touched, so that the build
-/// compiles only what changed. A generated file that is no longer wanted is removed.
+/// compiles only what changed. A generated file that is no longer wanted is removed, and so is a
+/// directory that holds nothing then.
 ///
 /// Every path is checked before anything is written, and what changed is written aside first, then
 /// moved into place, so that a failure to write leaves the directory as it was.

@@ -1,4 +1,7 @@
 // Turns schema/ into the generated sources of QelKOVIX. The build runs it when it is configured.
+//
+// Exits with 1 when it refuses the schema or cannot write the output, with its report on one line
+// of standard error, and with 2 when it is called wrongly.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,7 +13,7 @@
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fputs("usage: qelgen SCHEMA_DIRECTORY OUTPUT_DIRECTORY [MACRO_LISTING...]\n", stderr);
-    return EXIT_FAILURE;
+    return 2;
   }
   const std::vector<std::filesystem::path> macroListings(argv + 3, argv + argc);
   const qelgen::Outcome outcome = qelgen::GenerateSources(argv[1], argv[2], macroListings);
@@ -18,7 +21,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", outcome.report.c_str());
     return EXIT_FAILURE;
   }
-  // The build compiles these, so that it has no reading of the schema of its own.
-  for (const std::string& unit : outcome.translationUnits) std::printf("%s\n", unit.c_str());
+  // Every file that it owns, so that the build has no reading of the schema of its own: the build
+  // compiles the sources, and configures itself again when any of these is changed or removed.
+  for (const std::string& file : outcome.files) std::printf("%s\n", file.c_str());
   return EXIT_SUCCESS;
 }

@@ -1,4 +1,7 @@
-// This program uses no symbol of QelKOVIX, and is linked with --as-needed.
+// This program uses no symbol of QelKOVIX, and is linked with --as-needed. Including one of its
+// headers is enough to keep it linked.
+#include <QelKOVIX/types/SI_PREFIX.h>
+
 #include "Support.h"
 
 namespace QEL_BASE {

@@ -29,8 +29,8 @@ constexpr std::string_view kMacroListing =
     "#define VisitPLAIN\n";
 
 Files FilesOf(const std::string& schema) {
-  return Generate(ReadDeclarations({{"entities/area/a.schema", schema}}),
-                  ReadMacros(kMacroListing));
+  return Generate(ReadDeclarations({{"entities/area/a.schema", schema}}), ReadMacros(kMacroListing))
+      .files;
 }
 
 using namespace std::string_view_literals;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QelBase/QelObjectFactory.h>
+#include <QelKOVIX/frame/SchemaCheck.h>
 
 #include <span>
 
@@ -23,11 +24,15 @@ class QEL_EXPORT EXPRESS_CLASSES_KOVIX_Factory : public QEL_BASE::QelObjectFacto
   EXPRESS_CLASSES_KOVIX_Factory();
 
   void Init();
-  // Generated: each hands its table of consecutive type numbers to RegisterTypes.
+  // Generated: each registers its batches, in order.
   void Init0();
   void Init1();
   void Init2();
   void Init3();
+  // Generated, each in a source of its own with the headers of its classes: hands the table of a
+  // batch of consecutive type numbers, from the first, to RegisterTypes.
+  template <int firstTypeNumber>
+  void RegisterBatch();
   void RegisterTypes(std::span<const TypeRow> rows);
 
   static EXPRESS_CLASSES_KOVIX_Factory* instance;  // Defined in the generated LoadOrder.cpp.

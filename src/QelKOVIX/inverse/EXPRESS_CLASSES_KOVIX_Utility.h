@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QelBase/QelUtility.h>
+#include <QelKOVIX/frame/SchemaCheck.h>
 
 namespace STEP_KOVIX {
 
