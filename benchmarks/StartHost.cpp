@@ -1,5 +1,7 @@
-// The least that a host does: load the libraries and create one instance.
+// The least that a host does: include a header of the schema, load the libraries and create one
+// instance.
 #include <QelBase/QelObjectAdmin.h>
+#include <QelKOVIX/entities/geometry/CARTESIAN_POINT.h>
 
 int main() {
   QEL_BASE::QelObjectAdmin admin;

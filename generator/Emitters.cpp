@@ -56,9 +56,11 @@ constexpr std::string_view kFingerprintPath = "frame/SchemaFingerprint";
 // 64-bit FNV-1a over the paths and contents of the headers, but for its own.
 std::string FingerprintOf(const Files& files) {
   std::uint64_t hash = 0xcbf29ce484222325;
+  const auto mix = [&](std::uint64_t byte) { hash = (hash ^ byte) * 0x100000001b3; };
   const auto add = [&](std::string_view text) {
-    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3;
-    hash = (hash ^ 0xff) * 0x100000001b3;  // No byte of a text, so that texts cannot run together.
+    // Each text after its length, so that no two lists of texts make the same bytes.
+    for (int shift = 0; shift < 64; shift += 8) mix((text.size() >> shift) & 0xff);
+    for (const char c : text) mix(static_cast<unsigned char>(c));
   };
   for (const auto& [path, text] : files) {
     if (path.ends_with(".h")) {

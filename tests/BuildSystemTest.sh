@@ -22,11 +22,14 @@ project=$work/project
 mkdir "$project"
 cp -R "$source/CMakeLists.txt" "$source/cmake" "$source/generator" "$source/src" "$project"
 cp -R "$source/tests/hostile" "$project/schema"
-configure() {  # BUILD_DIRECTORY ARGUMENT...
+try_configure() {  # BUILD_DIRECTORY ARGUMENT...
   build=$1
   shift
   cmake -S "$project" -B "$build" -DBUILD_TESTING=OFF -DCMAKE_CXX_COMPILER="$compiler" "$@" \
-    >"$build.log" 2>&1 || fail "Configuring $build failed: $(cat "$build.log")"
+    >"$build.log" 2>&1
+}
+configure() {  # BUILD_DIRECTORY ARGUMENT...
+  try_configure "$@" || fail "Configuring $1 failed: $(cat "$1.log")"
 }
 rebuild() {  # BUILD_DIRECTORY
   cmake --build "$1" --config Release --parallel >"$1.log" 2>&1 ||
@@ -104,4 +107,20 @@ if LD_LIBRARY_PATH=$work/changed/lib "$work/host" >"$work/host.out" 2>&1; then
 fi
 grep -q "undefined symbol: QelKOVIX_schema_" "$work/host.out" ||
   fail "The host stopped, but not for its schema: $(cat "$work/host.out")"
+
+# A qelgen that fails is reported as failing, with what it said; a refusal of the schema as that.
+printf '#!/bin/sh\necho "qelgen broke" >&2\nexit 3\n' >"$work/broken"
+chmod +x "$work/broken"
+if try_configure "$work/broken-build" -DQEL_GENERATOR="$work/broken"; then
+  fail "A broken qelgen ran"
+fi
+grep -q "Running qelgen ($work/broken) failed: 3" "$work/broken-build.log" &&
+  grep -q "qelgen broke" "$work/broken-build.log" && ! grep -q refused "$work/broken-build.log" ||
+  fail "A broken qelgen was reported so: $(cat "$work/broken-build.log")"
+printf 'entity\n' >>"$project/schema/entities/unix/users.schema"
+if try_configure "$work/refused" -DQEL_GENERATOR="$qelgen"; then fail "A bad schema was taken"; fi
+grep -q "^$project/schema/entities/unix/users.schema:5: error: " "$work/refused.log" &&
+  grep -q "qelgen refused the schema" "$work/refused.log" ||
+  fail "A bad schema was reported so: $(cat "$work/refused.log")"
+
 echo "Both generators build the library and keep it right, and a host runs on its own schema only."
