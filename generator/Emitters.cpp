@@ -166,7 +166,7 @@ void EmitCollections(Files& out) {
 }
 
 std::vector<std::vector<std::span<const Entity>>> Batches(const Model& model) {
-  constexpr std::size_t kBatchSize = 32;
+  constexpr std::size_t kBatchSize = 64;
   std::vector<std::vector<std::span<const Entity>>> chunks(kChunkStarts.size());
   const std::span<const Entity> entities = model.entities;
   for (std::size_t begin = 0; begin < entities.size();) {
