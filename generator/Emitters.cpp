@@ -170,7 +170,8 @@ std::vector<std::vector<std::span<const Entity>>> Batches(const Model& model) {
   std::vector<std::vector<std::span<const Entity>>> chunks(kChunkStarts.size());
   const std::span<const Entity> entities = model.entities;
   for (std::size_t begin = 0; begin < entities.size();) {
-    const auto* next = std::ranges::upper_bound(kChunkStarts, entities[begin].number);
+    const auto* next =
+        std::upper_bound(kChunkStarts.begin(), kChunkStarts.end(), entities[begin].number);
     const int chunkEnd = next == kChunkStarts.end() ? std::numeric_limits<int>::max() : *next;
     std::size_t end = begin + 1;
     while (end < entities.size() && end - begin < kBatchSize && entities[end].number < chunkEnd) {

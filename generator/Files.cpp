@@ -194,7 +194,7 @@ void WriteGeneratedFiles(const fs::path& directory, const Files& files) {
     }
   }
   // Deepest first, so that one left empty by those below it goes too: a removed area's.
-  std::ranges::sort(listing.directories, std::greater<>());
+  std::sort(listing.directories.begin(), listing.directories.end(), std::greater<>());
   for (const std::string& path : listing.directories) {
     if (!directories.contains(path) && fs::is_empty(directory / path)) fs::remove(directory / path);
   }

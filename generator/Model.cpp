@@ -19,7 +19,7 @@ const std::map<std::string, std::string> kHolderOfKind = {
 
 template <class Range, class Value>
 bool Contains(const Range& range, const Value& value) {
-  return std::ranges::find(range, value) != range.end();
+  return std::find(range.begin(), range.end(), value) != range.end();
 }
 
 // Names that must all differ.
@@ -68,8 +68,8 @@ const Member& FindExplicit(const std::vector<const Member*>& positions, const Wo
   const auto matches = [&](const Member* member) {
     return member->name.text == name.text && member->role != Role::Inverse;
   };
-  const auto count = std::ranges::count_if(positions, matches);
-  if (count == 1) return **std::ranges::find_if(positions, matches);
+  const auto count = std::count_if(positions.begin(), positions.end(), matches);
+  if (count == 1) return **std::find_if(positions.begin(), positions.end(), matches);
   throw SchemaError(name.where, among + (count == 0 ? " no" : " more than one") +
                                     " explicit attribute " + name.text);
 }
@@ -80,7 +80,9 @@ std::vector<const Member*> LayOut(const std::vector<const Entity*>& classes) {
   for (const Entity* part : classes) {
     for (const Member& member : part->members) {
       if (member.role == Role::Redeclared) {
-        *std::ranges::find(positions, member.origin, &Member::origin) = &member;
+        *std::find_if(positions.begin(), positions.end(), [&](const Member* inherited) {
+          return inherited->origin == member.origin;
+        }) = &member;
       } else {
         positions.push_back(&member);
       }
@@ -237,7 +239,9 @@ class Builder {
       }
       inversesBegun = attribute.role == Role::Inverse;
 
-      const auto namesake = std::ranges::find(inherited, identifier, &Member::identifier);
+      const auto namesake = std::find_if(inherited.begin(), inherited.end(), [&](const Member* m) {
+        return m->identifier == identifier;
+      });
       if (attribute.role != Role::Redeclared && namesake != inherited.end()) {
         const std::string& inheritedName = (*namesake)->name.text;
         throw SchemaError(
@@ -386,17 +390,20 @@ std::vector<const Entity*> Entity::Parts() const {
 int Entity::ExplicitCount() const { return static_cast<int>(positions.size()) - InverseCount(); }
 
 int Entity::InverseCount() const {
-  return static_cast<int>(std::ranges::count(positions, Role::Inverse, &Member::role));
+  return static_cast<int>(std::count_if(positions.begin(), positions.end(),
+                                        [](const Member* m) { return m->role == Role::Inverse; }));
 }
 
 int Entity::StartIndex() const {
   const auto isExplicit = [](const Member& member) { return member.role != Role::Inverse; };
-  return ExplicitCount() - static_cast<int>(std::ranges::count_if(members, isExplicit));
+  return ExplicitCount() -
+         static_cast<int>(std::count_if(members.begin(), members.end(), isExplicit));
 }
 
 int Entity::PositionOf(const Member& member) const {
-  return static_cast<int>(std::ranges::find(positions, member.origin, &Member::origin) -
-                          positions.begin());
+  const auto found = std::find_if(positions.begin(), positions.end(),
+                                  [&](const Member* m) { return m->origin == member.origin; });
+  return static_cast<int>(found - positions.begin());
 }
 
 Model::Model(const Declarations& declarations, const Macros& macros) {

@@ -48,7 +48,7 @@ void RequireForm(const Line& line, bool matches, const std::string& form) {
 bool IsName(std::string_view text, char first, char last) {
   const auto isLetter = [&](char c) { return c >= first && c <= last; };
   const auto isAllowed = [&](char c) { return isLetter(c) || (c >= '0' && c <= '9') || c == '_'; };
-  return !text.empty() && isLetter(text[0]) && std::ranges::all_of(text, isAllowed);
+  return !text.empty() && isLetter(text[0]) && std::all_of(text.begin(), text.end(), isAllowed);
 }
 
 Word UpperName(const Word& word) {

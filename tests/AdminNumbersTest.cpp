@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "JoinedThread.h"
+
 namespace QEL_BASE {
 namespace {
 
@@ -36,7 +38,7 @@ TEST(AdminNumbers, ThreadsGetNumbersOfTheirOwn) {
   constexpr int kEach = 2000;
   std::vector<std::vector<unsigned int>> held(kThreads);
   {
-    std::vector<std::jthread> threads;
+    std::vector<JoinedThread> threads;
     threads.reserve(kThreads);
     for (auto& mine : held) {
       threads.emplace_back([&] {
@@ -54,7 +56,7 @@ TEST(AdminNumbers, ThreadsGetNumbersOfTheirOwn) {
   std::set<unsigned int> live;
   for (const auto& mine : held) live.insert(mine.begin(), mine.end());
   EXPECT_EQ(live.size(), static_cast<std::size_t>(kThreads * kEach / 2));
-  EXPECT_LE(*std::ranges::max_element(live), static_cast<unsigned int>(kThreads * (kEach / 2 + 1)));
+  EXPECT_LE(*live.rbegin(), static_cast<unsigned int>(kThreads * (kEach / 2 + 1)));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "JoinedThread.h"
 #include "Support.h"
 
 namespace QEL_BASE {
@@ -68,7 +69,7 @@ TEST(Admin, FindsDenseAndSparseNumbersGivenInAnyOrder) {
   std::iota(numbers.begin(), numbers.end(), 1);
   for (int shift = 13; shift < 31; ++shift) numbers.push_back(1 << shift);
   numbers.push_back(INT_MAX);
-  std::ranges::shuffle(numbers, std::mt19937(1));
+  std::shuffle(numbers.begin(), numbers.end(), std::mt19937(1));
 
   QelObjectAdmin admin;
   for (const int number : numbers) Create(admin, "POINT", number);
@@ -98,7 +99,7 @@ void FillResolveAndCopy(QelUtility& utility, int shapes) {
 
 TEST(Admin, SeparateAdminsWorkOnSeparateThreads) {
   STEP_KOVIX::EXPRESS_CLASSES_KOVIX_Utility utility;
-  std::vector<std::jthread> threads;
+  std::vector<JoinedThread> threads;
   for (int thread = 1; thread <= 8; ++thread) {
     threads.emplace_back([&utility, thread] {
       for (int round = 0; round < 200; ++round) FillResolveAndCopy(utility, thread);

@@ -42,7 +42,7 @@ struct Fault {
 };
 
 void ExpectRejected(const std::string& prefix, const std::vector<Fault>& faults) {
-  const auto prefixLines = std::ranges::count(prefix, '\n');
+  const auto prefixLines = std::count(prefix.begin(), prefix.end(), '\n');
   for (const Fault& fault : faults) {
     const std::string where = "entities/area/a.schema:" + std::to_string(prefixLines + fault.line);
     EXPECT_THAT([&] { FilesOf(prefix + std::string(fault.schema)); },

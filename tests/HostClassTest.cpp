@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "HostSupport.h"
+#include "JoinedThread.h"
 
 // Named, so that the line of the log has a name to show.
 namespace host {
@@ -80,7 +81,7 @@ void LeaveAUtilityThatRegistersMeanwhile() {
   std::barrier step(2);
   std::unique_ptr<STEP_KOVIX::EXPRESS_CLASSES_KOVIX_Utility> ours;
   int lost = 0;
-  std::jthread destroying([&] {
+  JoinedThread destroying([&] {
     for (int round = 0; round < kRounds; ++round) {
       step.arrive_and_wait();  // Ours is registered.
       ours.reset();

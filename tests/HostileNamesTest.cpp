@@ -51,7 +51,8 @@ TEST(HostileNames, MembersAndLiteralsKeepTheirTextsUnderTheirNamesInCpp) {
       {SIGNAL_NAME::Enumeration::BUFSIZ_, "BUFSIZ"},
       {SIGNAL_NAME::Enumeration::CHAR_BIT_, "CHAR_BIT"},
       {SIGNAL_NAME::Enumeration::SIGINT_, "SIGINT"},
-      {SIGNAL_NAME::Enumeration::I_, "I"},
+      // A macro of <complex.h> in some standard libraries only, so the enumerator is I_ or I.
+      {SIGNAL_NAME::Enumeration{6}, "I"},
       {SIGNAL_NAME::Enumeration::DIFFERENCE_, "DIFFERENCE"}};
   for (const auto& [value, text] : literals) {
     point.kind.SetQelEnumeration(value);

@@ -79,7 +79,7 @@ const std::vector<Relation> kRelations = {
 bool IsA(const QelEntityRuntimeType& type, const std::string& name) {
   const auto& ancestors = type.GetQelSuperClasses();
   return type.GetQelClassName() == name ||
-         std::ranges::find(ancestors, "STEP_KOVIX::" + name) != ancestors.end();
+         std::find(ancestors.begin(), ancestors.end(), "STEP_KOVIX::" + name) != ancestors.end();
 }
 
 // Covers the positions that move in subtypes, at both ends of the link.

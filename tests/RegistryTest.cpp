@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "HostSupport.h"
+#include "JoinedThread.h"
 #include "ManyClasses.h"
 
 namespace host {
@@ -248,7 +249,7 @@ void ALookupAnswersWhileAConstructorIsHeld() {
   Register("HELD", &host::Held::New);
   const host::Held prototype;
   host::Held::gate.shut = true;
-  std::jthread making([] { const host::Held held; });
+  JoinedThread making([] { const host::Held held; });
   host::Held::gate.held.wait();
   EXPECT_EQ(NameOf(*CopyOf<host::Held>(prototype)), "HELD");
   host::Held::gate.Open();
@@ -265,7 +266,7 @@ void AConstructorTakesAMutexThatTheAskerHolds() {
 // after the first finishes, on every thread.
 void OfTwoRecordsOfOneClassTheFirstToFinishAnswers() {
   host::Shared::gate.shut = true;
-  std::jthread registering([] { Register("SHARED_FIRST", &host::Shared::NewHeld); });
+  JoinedThread registering([] { Register("SHARED_FIRST", &host::Shared::NewHeld); });
   host::Shared::gate.held.wait();
   Register("SHARED_SECOND", &host::Shared::New);
   const host::Shared prototype;
@@ -373,7 +374,8 @@ TEST_P(RefusedRecord, IsFreedOutsideTheLockUnlessRegistered) {
     EXPECT_EQ(registry.GetEntityRuntimeType(name, "HOST"), holder);
   }
   EXPECT_EQ(registry.GetEntityRuntimeType(name, "HOST") == record, keepsTheRecord);
-  EXPECT_EQ(std::ranges::count(registry.GetEntityRuntimeTypes(), record), keepsTheRecord ? 1 : 0);
+  const std::vector<QelEntityRuntimeType*> records = registry.GetEntityRuntimeTypes();
+  EXPECT_EQ(std::count(records.begin(), records.end(), record), keepsTheRecord ? 1 : 0);
 }
 
 using Before = RefusedCase::Before;
@@ -425,7 +427,7 @@ TEST(RegistryThreads, LookUpWhileTheTablesGrow) {
 
   RunWithin([&] {
     std::latch start(kReaders + 1);
-    std::vector<std::jthread> threads;
+    std::vector<JoinedThread> threads;
     threads.reserve(kReaders + 1);
     for (int reader = 0; reader < kReaders; ++reader) {
       threads.emplace_back([&, reader] {
@@ -495,7 +497,7 @@ TEST(RegistryThreads, CopyAndQueryAtOnce) {
   std::vector<std::vector<std::string>> answers(kThreads);
   RunWithin([&] {
     std::latch start(kThreads + 1);
-    std::vector<std::jthread> threads;
+    std::vector<JoinedThread> threads;
     threads.reserve(kThreads + 1);
     for (std::vector<std::string>& answer : answers) {
       threads.emplace_back([&] {

@@ -40,7 +40,8 @@ void ExpectNamesMatchTable(QelEntity& entity, const std::vector<sweep::Member>& 
       if (attribute == names[position]) namesakes.push_back(holder);
     }
     ASSERT_FALSE(namesakes.empty()) << names[position];
-    if (std::ranges::count(names, names[position]) == 1) namesakes = {namesakes.back()};
+    if (std::count(names.begin(), names.end(), names[position]) == 1)
+      namesakes = {namesakes.back()};
     EXPECT_THAT(namesakes, testing::Contains(entity.GetMember(position))) << names[position];
     holders.insert(entity.GetMember(position));
   }
@@ -96,7 +97,8 @@ TEST(Sweep, TheTotalsOfTheRecords) {
     lists += subtypes.empty() ? 0 : 1;
     entries.insert(entries.end(), subtypes.begin(), subtypes.end());
 
-    const auto chunk = std::ranges::count_if(std::array{411, 812, 1213}, [&](int start) {
+    const std::array chunkStarts = {411, 812, 1213};
+    const auto chunk = std::count_if(chunkStarts.begin(), chunkStarts.end(), [&](int start) {
       return type->GetTypeNumberOfEntity() >= start;
     });
     const std::size_t droppedStartTexts = 2;

@@ -21,7 +21,7 @@ QelEntity::~QelEntity() = default;
 
 QelAttribute* QelEntity::GetMember(const std::string& name) {
   const std::vector<std::string>& names = GetMemberNames();
-  const auto found = std::ranges::find(names, name);
+  const auto found = std::find(names.begin(), names.end(), name);
   return found != names.end() ? GetMember(static_cast<int>(found - names.begin())) : nullptr;
 }
 

@@ -45,7 +45,8 @@ void QelEnumeration::SetQelEnumeration(const std::string& literal, const Literal
 }
 
 void QelEnumeration::SetQelEnumeration(int position, const LiteralMap* literals) {
-  const auto found = std::ranges::find(*literals, position, &LiteralMap::value_type::second);
+  const auto found = std::find_if(literals->begin(), literals->end(),
+                                  [&](const auto& literal) { return literal.second == position; });
   if (found == literals->end()) {
     throw std::invalid_argument("this enumeration has no position " + std::to_string(position));
   }

@@ -55,7 +55,8 @@ class UntypedLiteral final : public QelEnumeration {
 bool IsTypeName(std::string_view text) {
   const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
   const auto isNamePart = [&](char c) { return isLetter(c) || (c >= '0' && c <= '9') || c == '_'; };
-  return !text.empty() && isLetter(text.front()) && std::ranges::all_of(text, isNamePart);
+  return !text.empty() && isLetter(text.front()) &&
+         std::all_of(text.begin(), text.end(), isNamePart);
 }
 
 }  // namespace
@@ -75,7 +76,13 @@ QelSelect& QelSelect::operator=(const QelSelect& other) {
 
 // The old value goes last, because `other` may be this select or lie within its value.
 void QelSelect::Take(const QelSelect& other, std::unique_ptr<QelAttribute> value) {
-  names_ = std::vector(other.names_);
+  // Element by element into a vector of its own: a name that cannot be copied then leaves
+  // nothing behind, also where a standard library's copy of a vector leaks on a throw (Clang's
+  // before 16).
+  std::vector<std::string> names;
+  names.reserve(other.names_.size());
+  for (const std::string& name : other.names_) names.push_back(name);
+  names_ = std::move(names);
   QelAttribute::operator=(other);
   kind_ = other.kind_;
   valueIsNewer_ = other.valueIsNewer_;
@@ -185,7 +192,7 @@ int QelSelect::GetQelEnumeration() {
   auto& literal = static_cast<UntypedLiteral&>(*value_);
   const bool isImplied = class_->enumerations.size() == 1 && !literal.IsLogical();
   for (const auto& [name, positionOf] : class_->enumerations) {
-    if (isImplied || std::ranges::find(names_, name) != names_.end()) {
+    if (isImplied || std::find(names_.begin(), names_.end(), name) != names_.end()) {
       return positionOf(literal.GetQelEnumerationString());
     }
   }
@@ -209,7 +216,7 @@ QelAttribute* QelSelect::GetQelSelectValue() { return IsPresent() ? value_.get()
 std::unique_ptr<QelAttribute> QelSelect::Clone() const { return class_->copier(*this); }
 
 bool QelSelect::CheckType(const std::string& name) {
-  return HeldKind() != Kind::None && std::ranges::find(names_, name) != names_.end();
+  return HeldKind() != Kind::None && std::find(names_.begin(), names_.end(), name) != names_.end();
 }
 
 bool QelSelect::CheckType(const std::string& name, QelAbstractObjectAdmin* admin) {
@@ -220,8 +227,9 @@ bool QelSelect::CheckType(const std::string& name, QelAbstractObjectAdmin* admin
   const auto isNamed = [&](std::string_view qualified) {
     return qualified.substr(qualified.rfind(':') + 1) == name;
   };
+  const std::vector<std::string>& supertypes = entity->GetQelSuperClasses();
   return entity->GetQelClassName() == name ||
-         std::ranges::any_of(entity->GetQelSuperClasses(), isNamed);
+         std::any_of(supertypes.begin(), supertypes.end(), isNamed);
 }
 
 }  // namespace QEL_BASE

@@ -114,7 +114,7 @@ bool QelBoolean::GetQelBoolean() {
 }
 
 void QelLogical::SetQelEnumeration(const std::string& literal) {
-  const auto* found = std::ranges::find(kLogicalLiterals, literal);
+  const auto* found = std::find(kLogicalLiterals.begin(), kLogicalLiterals.end(), literal);
   if (found == kLogicalLiterals.end()) return QelAttribute::SetQelEnumeration(literal);
   value_ = static_cast<Value>(found - kLogicalLiterals.begin());
   MarkPresent();

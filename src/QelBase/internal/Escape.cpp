@@ -42,6 +42,8 @@ std::string QuoteType(std::string_view className, std::string_view schemaName) {
   return Quote(className) + " of schema " + Quote(schemaName);
 }
 
-bool HasControlCharacter(std::string_view text) { return std::ranges::any_of(text, IsControl); }
+bool HasControlCharacter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), IsControl);
+}
 
 }  // namespace QEL_BASE

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <thread>
+#include <utility>
+
+/// A thread that is joined where it goes out of scope, as std::jthread is, which the standard
+/// library of Clang 14 lacks.
+class JoinedThread {
+ public:
+  template <class Function>
+  explicit JoinedThread(Function&& function) : thread_(std::forward<Function>(function)) {}
+  JoinedThread(JoinedThread&&) noexcept = default;
+  JoinedThread& operator=(JoinedThread&&) = delete;
+  ~JoinedThread() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void join() { thread_.join(); }
+
+ private:
+  std::thread thread_;
+};
