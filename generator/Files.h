@@ -29,11 +29,15 @@ std::string ReadFile(const std::filesystem::path& path);
 Files ReadSchemaFiles(const std::filesystem::path& directory);
 
 /// Makes `directory` hold `files`. A file that is up to date is not touched, so that the build
-/// compiles only what changed. A generated file that is no longer wanted is removed, and so is a
-/// directory that holds nothing then.
+/// compiles only what changed. A file that qelgen wrote there and writes no longer is removed, and
+/// so is a directory that it made and that holds nothing then. What qelgen wrote it knows by the
+/// list that it keeps there, `.qelgen-files`, never by reading a file; it replaces or removes
+/// nothing else, and refuses to write where something else stands in the way.
 ///
-/// Every path is checked before anything is written, and what changed is written aside first, then
-/// moved into place, so that a failure to write leaves the directory as it was.
+/// Every path is checked before anything is written, and what changed is written aside first, in
+/// `.qelgen-staging`, then moved into place, so that a failure to write leaves the directory as it
+/// was. Each entry is added to the list before what it names is made, so that the next run mends a
+/// run that was stopped.
 void WriteGeneratedFiles(const std::filesystem::path& directory, const Files& files);
 
 }  // namespace qelgen

@@ -194,33 +194,87 @@ TEST(Generator, ReportsOnOneLineAtTheFileAndWritesNothing) {
   fs::remove_all(root);
 }
 
-// What is in the way of the output is found before anything is written, and so is a file that
-// cannot be written at all.
+std::vector<std::string> TreeOf(const fs::path& directory) {
+  std::vector<std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+    tree.push_back(entry.path().lexically_relative(directory).string());
+  }
+  std::sort(tree.begin(), tree.end());
+  return tree;
+}
+
+// What is in the way of the output is found before anything is written: something of the user's
+// where qelgen would write, the output directory itself among them, and what cannot be read.
 TEST(Generator, ReportsAFaultOfTheOutputBeforeWriting) {
   const fs::path root = fs::path(testing::TempDir()) / ("qelgen-output" + std::to_string(getpid()));
   const fs::path schema = root / "schema";
   fs::create_directories(schema / "types");
   std::ofstream(schema / "types/t.schema") << "enumeration E\n  X";
   struct Obstacle {
-    std::string path;  // Below the output directory, where the test puts a file.
+    std::string path;  // Below the output directory, where the test puts a file or a link.
     std::string reason;
   };
-  for (const auto& [path, reason] : std::vector<Obstacle>{
+  for (const Obstacle& item : std::vector<Obstacle>{
+           {"", "is a file, where the directory of generated files belongs"},
            {"frame", "is a file, where a directory of generated files belongs"},
-           {"types/E.h/x", "is not a regular file, where a generated file belongs"}}) {
+           {"types/E.h",
+            "stands where a generated file belongs, and qelgen did not write it: "
+            "move it away"},
+           {".qelgen-staging",
+            "stands where qelgen writes its files first, and qelgen did not make it: move it away"},
+           {".qelgen-files", "is not the list of its files that qelgen keeps here: move it away"},
+           // A link to itself, which cannot be read, not even by root.
+           {"types/E.cpp", "cannot be read: Too many levels of symbolic links"}}) {
+    const std::string& path = item.path;
     const fs::path out = root / "out";
-    fs::create_directories((out / path).parent_path());
-    std::ofstream(out / path) << "in the way";
-    const std::string faulty = path == "frame" ? path : "types/E.h";
+    const fs::path obstacle = path.empty() ? out : out / path;
+    fs::create_directories(obstacle.parent_path());
+    if (path.ends_with(".cpp")) {
+      fs::create_symlink(obstacle.filename(), obstacle);
+    } else {
+      std::ofstream(obstacle) << "in the way";
+    }
+    const auto tree = [&] { return path.empty() ? std::vector<std::string>{} : TreeOf(out); };
+    const std::vector<std::string> before = tree();
     EXPECT_EQ(GenerateSources(schema, out, {}).report,
-              QEL_BASE::Escape((out / faulty).string() + ": error: " + reason));
-    std::size_t count = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(out))
-      count += entry.is_regular_file() ? 1 : 0;
-    EXPECT_EQ(count, 1U) << path;
+              QEL_BASE::Escape(obstacle.string() + ": error: " + item.reason));
+    EXPECT_EQ(tree(), before) << path;
     fs::remove_all(out);
   }
   fs::remove_all(root);
+}
+
+// What qelgen did not write stands as it is, however it is named and whatever it holds, and is
+// never read: here a file that begins as a generated one, a link that cannot be followed and a
+// sparse file of a terabyte. A run that was stopped is mended by the next.
+TEST(Generator, RemovesOnlyWhatItWroteAndNeverReadsTheRest) {
+  const fs::path out = fs::path(testing::TempDir()) / ("qelgen-strays" + std::to_string(getpid()));
+  WriteGeneratedFiles(out, FilesOf("entity A 11\nentity B 12"));
+  const std::vector<std::string> written = TreeOf(out);
+  std::ofstream(out / "entities/area/Z.h") << kGeneratedMark << "mine";
+  fs::create_symlink("loop", out / "entities/area/loop");
+  fs::create_directory(out / "entities/mine");
+  std::ofstream(out / "entities/mine/huge.h").close();
+  fs::resize_file(out / "entities/mine/huge.h", std::uintmax_t{1} << 40);
+
+  // As a run leaves it that is stopped while it writes: its entries are in the list, the last cut
+  // short, and its staging directory holds part of what it wrote.
+  std::ofstream(out / ".qelgen-files", std::ios::app) << ".qelgen-staging/\nentities/are";
+  fs::create_directories(out / ".qelgen-staging/entities/area");
+  std::ofstream(out / ".qelgen-staging/entities/area/B.h") << "half";
+
+  WriteGeneratedFiles(out, FilesOf("entity A 11"));
+  EXPECT_FALSE(fs::exists(out / "entities/area/B.h"));
+  EXPECT_FALSE(fs::exists(out / ".qelgen-staging"));
+  for (const char* stray : {"entities/area/Z.h", "entities/area/loop", "entities/mine/huge.h"}) {
+    EXPECT_TRUE(fs::exists(fs::symlink_status(out / stray))) << stray;
+  }
+  fs::remove(out / "entities/area/Z.h");
+  fs::remove(out / "entities/area/loop");
+  fs::remove_all(out / "entities/mine");
+  WriteGeneratedFiles(out, FilesOf("entity A 11\nentity B 12"));
+  EXPECT_EQ(TreeOf(out), written);
+  fs::remove_all(out);
 }
 
 TEST(Names, RenamesKeywordsAndMacrosAndNothingElse) {
