@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Reader.h"
@@ -62,6 +63,8 @@ struct Entity {
   std::vector<Member> members;
   std::vector<const Member*> positions;  // What GetMember answers, by index.
   std::vector<std::string> subtypeList;  // Qualified, as in the runtime type record.
+  /// The position of each attribute, by the member of the class that introduced it.
+  std::unordered_map<const Member*, int> positionOfOrigin;
 
   /// "STEP_KOVIX::NAME", as the lists of a runtime type record have it.
   std::string QualifiedName() const;
@@ -86,7 +89,8 @@ struct ResolutionStep {
 };
 
 struct Model {
-  /// Throws SchemaError at the first fault. The generated code must not meet `macros`.
+  /// Throws SchemaError at the first fault. The generated code must not meet `macros`. Takes time
+  /// near the size of the schema and of what is generated of it, whatever its depth.
   Model(const Declarations& declarations, const Macros& macros);
   Model(const Model&) = delete;  // Entities and members point at each other.
   Model& operator=(const Model&) = delete;

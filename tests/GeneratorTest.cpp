@@ -293,6 +293,25 @@ TEST(Generator, LoadsEnumerationsInDeclarationOrderAndTheFactoryLast) {
       testing::ContainsRegex("Z::z_map;.*Z::initresult.*A::a_map;.*A::initresult.*::instance"));
 }
 
+// A select lists the enumerations that a walk in depth first reaches, each once: S is taken again
+// where its cycle comes back to it, and T, outside the cycle, takes S at first.
+TEST(Generator, ListsTheEnumerationsOfNestedSelectsInTheOrderOfAWalk) {
+  const Files files = FilesOf(
+      "select S\n  A E1 B\nselect A\n  B E2\nselect B\n  S E3 E2\nselect T\n  E4 S E1\n"
+      "enumeration E1\n  X\nenumeration E2\n  X\nenumeration E3\n  X\nenumeration E4\n  X");
+  const auto rows = [](const std::string& text) {
+    std::string names;
+    for (std::size_t at = text.find("{\"E"); at != std::string::npos;
+         at = text.find("{\"E", at + 1)) {
+      names += text.substr(at + 2, 2);
+    }
+    return names;
+  };
+  EXPECT_EQ(rows(files.at("types/S.cpp")), "E1E3E2");
+  EXPECT_EQ(rows(files.at("types/A.cpp")), "E2E1E3");
+  EXPECT_EQ(rows(files.at("types/T.cpp")), "E4E3E2E1");
+}
+
 TEST(Generator, TouchesOnlyWhatChangedAndRemovesOnlyItsOwn) {
   const fs::path out = fs::path(testing::TempDir()) / ("qelgen" + std::to_string(getpid()));
   WriteGeneratedFiles(out, FilesOf("entity A 11\nentity B 12\nentity C 13"));
