@@ -18,9 +18,10 @@ test: configure-release
 	ctest --preset release
 
 bench: configure-release
-	cmake --build --preset release --target qel_benchmarks
+	cmake --build --preset release --target qel_benchmarks qelgen_benchmarks
 	build/release/benchmarks/qel_benchmarks --benchmark_repetitions=9 --benchmark_min_time=0.3 \
 	  --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+	build/release/benchmarks/qelgen_benchmarks --benchmark_repetitions=3
 
 sanitize: configure-sanitize
 	cmake --build --preset sanitize

@@ -1,0 +1,77 @@
+// What qelgen takes to read a schema, derive it and make its files, in memory: the real schema, and
+// chains that nest as deep as a schema may, whose time must grow with their length and no faster.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "Emitters.h"
+#include "Reader.h"
+
+namespace qelgen {
+namespace {
+
+// Entities of which each has the next as its supertype, so that each is declared before its
+// supertype. They have no subtype lists, so the schema is refused, once it has been walked.
+Files ChainOfSupertypes(int length) {
+  std::string schema;
+  for (int i = 0; i < length; ++i) {
+    const std::string name = std::to_string(i);
+    schema.append("entity E").append(name).append(" ").append(std::to_string(kFirstTypeNumber + i));
+    if (i + 1 < length) schema.append(" < E").append(std::to_string(i + 1));
+    schema.append("\n  a").append(name).append(" real\n");
+  }
+  return {{"entities/chain/chain.schema", schema}};
+}
+
+// Selects of which each holds the next, and the last an enumeration.
+Files ChainOfSelects(int length) {
+  std::string schema = "enumeration K\n  X\n";
+  for (int i = 0; i < length; ++i) {
+    schema.append("select S").append(std::to_string(i)).append("\n  P ");
+    if (i + 1 < length) {
+      schema.append("S").append(std::to_string(i + 1)).append("\n");
+    } else {
+      schema.append("K\n");
+    }
+  }
+  return {{"types/chain.schema", schema}, {"entities/chain/p.schema", "entity P 11\n"}};
+}
+
+void Generating(benchmark::State& state, const Files& files) {
+  bool isRefused = false;
+  for ([[maybe_unused]] auto iteration : state) {
+    try {
+      benchmark::DoNotOptimize(Generate(ReadDeclarations(files), {}));
+    } catch (const SchemaError&) {
+      isRefused = true;
+    }
+  }
+  state.SetLabel(isRefused ? "refused" : "generated");
+  state.SetComplexityN(state.range(0));
+}
+
+void Chain(benchmark::State& state, Files (*make)(int)) {
+  Generating(state, make(static_cast<int>(state.range(0))));
+}
+BENCHMARK_CAPTURE(Chain, OfSupertypes, ChainOfSupertypes)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+BENCHMARK_CAPTURE(Chain, OfSelects, ChainOfSelects)
+    ->Arg(625)
+    ->Arg(1250)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+void RealSchema(benchmark::State& state) { Generating(state, ReadSchemaFiles(SCHEMA_DIRECTORY)); }
+BENCHMARK(RealSchema)->Arg(1584)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace qelgen
+
+BENCHMARK_MAIN();
