@@ -109,16 +109,54 @@ function(qel_find_generator variable)
   endif()
 endfunction()
 
+# Flags that a host may pass, which the standard libraries read: NDEBUG for <cassert>, the modes of
+# the C library and those of the C++ libraries. The macros that they define, a host meets.
+set(QEL_HOST_FLAGS -O2 -pthread -DNDEBUG -D_FORTIFY_SOURCE=2 -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64
+  -D_XOPEN_SOURCE=700 -D_GLIBCXX_ASSERTIONS -D_GLIBCXX_DEBUG -D_LIBCPP_ENABLE_ASSERTIONS=1)
+
 # qel_list_toolchain_macros(<variable>)
 #
-# Sets <variable> to two listings of the macros that the compiler predefines and that the standard
-# headers define, with -std=c++20 and with -std=gnu++20, which define some more. A host may include
-# any of those headers before ours, so the generated code meets none of these names.
+# Sets <variable> to listings of the macros that the generated code must not meet, which the
+# compiler writes, run with -dM -E over every standard header in each language mode: with the flags
+# of each configuration that the build offers, and with those of a host above and the project's own
+# headers. A host may include any standard header before ours, so the generated code meets none of
+# these names.
 function(qel_list_toolchain_macros variable)
   set(headers ${QEL_SOURCE_DIR}/cmake/StandardHeaders.h)
+  file(GLOB project_headers CONFIGURE_DEPENDS ${QEL_SOURCE_DIR}/src/QelBase/*.h)
+
+  if(CMAKE_CONFIGURATION_TYPES)
+    set(configurations ${CMAKE_CONFIGURATION_TYPES})
+  else()
+    set(configurations Debug Release RelWithDebInfo MinSizeRel ${CMAKE_BUILD_TYPE})
+  endif()
+  list(REMOVE_DUPLICATES configurations)
+  set(flag_sets)
+  set(names)
+  foreach(configuration IN LISTS configurations)
+    string(TOUPPER "${configuration}" upper)
+    set(flags "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${upper}}")
+    if(NOT flags IN_LIST flag_sets)
+      list(APPEND flag_sets "${flags}")
+      string(TOLOWER "${configuration}" name)
+      list(APPEND names ${name})
+    endif()
+  endforeach()
+
   set(listings)
+  set(commands)
   foreach(mode IN LISTS QEL_LANGUAGE_MODES)
-    list(APPEND listings ${CMAKE_BINARY_DIR}/qelgen/macros-${mode}.txt)
+    foreach(name flags IN ZIP_LISTS names flag_sets)
+      separate_arguments(flags UNIX_COMMAND "${flags}")
+      list(APPEND listings ${CMAKE_BINARY_DIR}/qelgen/macros-${mode}-${name}.txt)
+      list(APPEND commands COMMAND ${CMAKE_CXX_COMPILER} ${flags} -std=${mode} -w -dM -E -x c++
+        ${headers} -o ${CMAKE_BINARY_DIR}/qelgen/macros-${mode}-${name}.txt.new)
+    endforeach()
+    separate_arguments(flags UNIX_COMMAND "${CMAKE_CXX_FLAGS}")
+    list(APPEND listings ${CMAKE_BINARY_DIR}/qelgen/macros-${mode}-host.txt)
+    list(APPEND commands COMMAND ${CMAKE_CXX_COMPILER} ${flags} ${QEL_HOST_FLAGS} -std=${mode} -w
+      -dM -E -x c++ -I${QEL_SOURCE_DIR}/src -include QelBase/QelBase.h ${headers}
+      -o ${CMAKE_BINARY_DIR}/qelgen/macros-${mode}-host.txt.new)
   endforeach()
   set(${variable} ${listings} PARENT_SCOPE)
   get_property(listed GLOBAL PROPERTY QEL_MACROS_LISTED)
@@ -126,19 +164,17 @@ function(qel_list_toolchain_macros variable)
     return()
   endif()
   set_property(GLOBAL PROPERTY QEL_MACROS_LISTED TRUE)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${headers})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${headers} ${project_headers})
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/qelgen)  # Where no qelgen is built, too.
 
-  separate_arguments(flags UNIX_COMMAND "${CMAKE_CXX_FLAGS}")
-  foreach(mode listing IN ZIP_LISTS QEL_LANGUAGE_MODES listings)
-    execute_process(
-      COMMAND ${CMAKE_CXX_COMPILER} ${flags} -std=${mode} -w -dM -E -x c++ ${headers}
-      OUTPUT_FILE ${listing}.new
-      ERROR_VARIABLE output
-      RESULT_VARIABLE status)
+  # All at once: commands of one call run side by side, as a pipeline, and these use no pipe.
+  execute_process(${commands} ERROR_VARIABLE output RESULTS_VARIABLE statuses)
+  foreach(status IN LISTS statuses)
     if(NOT status EQUAL 0)
       message(FATAL_ERROR "Listing the macros of ${CMAKE_CXX_COMPILER} failed:\n${output}")
     endif()
+  endforeach()
+  foreach(listing IN LISTS listings)
     # What depends on a listing is made again only when it changes.
     file(COPY_FILE ${listing}.new ${listing} ONLY_IF_DIFFERENT)
   endforeach()

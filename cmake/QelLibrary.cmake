@@ -35,10 +35,6 @@ function(qel_add_library name)
   target_link_options(${target} PRIVATE LINKER:-z,nodelete)
 
   install(TARGETS ${target} EXPORT QelKOVIXTargets)
-  qel_install_headers(${CMAKE_CURRENT_SOURCE_DIR})
-endfunction()
-
-function(qel_install_headers directory)
-  install(DIRECTORY ${directory} TYPE INCLUDE
+  install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} TYPE INCLUDE
     FILES_MATCHING PATTERN *.h PATTERN internal EXCLUDE)
 endfunction()

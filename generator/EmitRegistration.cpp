@@ -32,6 +32,7 @@ template <>
 void EXPRESS_CLASSES_KOVIX_Factory::RegisterBatch<${first}>() {
   // Type number, name, factory; explicit count, inverse count, start index;
   // supertypes; subtypes; attributes.
+  ${further}
   static constexpr std::array<TypeRow, ${size}> kRows = {{
       ${rows}
   }};
@@ -45,36 +46,77 @@ constexpr std::string_view kRow =
     R"({${number}, "${name}", `&${name}::New, `${explicit}, ${inverse}, ${start},
  ${supertypes},
  ${subtypes},
- ${attributes}},)";
+ ${attributes}${further}},)";
 
-// One string literal that holds all the names, continued on further lines as it needs them.
-std::string NameList(const std::vector<std::string>& names) {
+// The texts of a row's lists that are too long for one literal go on in an array of their own.
+constexpr std::string_view kFurther = R"(
+static constexpr const char* kFurtherOf${number}[] = {
+    ${texts}
+};)";
+
+// String literals that hold all the names, each as long as a compiler takes, continued on further
+// lines as it needs them. There is always one.
+std::vector<std::string> NameList(const std::vector<std::string>& names) {
   constexpr std::size_t kWidth = 88;
-  std::vector<std::string> lines(1);
+  std::vector<std::vector<std::string>> texts(1, std::vector<std::string>(1));
+  std::size_t length = 0;  // Of the last text.
   for (const std::string& name : names) {
-    if (!lines.back().empty()) {
+    if (length > 0 && length + 1 + name.size() > kLongestLiteral) {
+      texts.emplace_back(1);
+      length = 0;
+    }
+    std::vector<std::string>& lines = texts.back();
+    if (length > 0) {
       lines.back() += ' ';
+      ++length;
       if (lines.back().size() + name.size() > kWidth) lines.emplace_back();
     }
     lines.back() += name;
+    length += name.size();
   }
-  return Join(lines, "\n ", [](const std::string& line) { return '"' + line + '"'; });
+  std::vector<std::string> literals;
+  literals.reserve(texts.size());
+  for (const std::vector<std::string>& lines : texts) {
+    literals.push_back(
+        Join(lines, "\n ", [](const std::string& line) { return '"' + line + '"'; }));
+  }
+  return literals;
 }
 
-std::string Row(const Entity& entity) {
+struct RowText {
+  std::string row;
+  std::string further;  // The declaration of its further texts, if it has any.
+};
+
+RowText Row(const Entity& entity) {
   std::vector<std::string> supertypes;
   for (const Entity* ancestor : entity.ancestors) supertypes.push_back(ancestor->QualifiedName());
   std::vector<std::string> attributes;
   for (const Member* member : entity.positions) attributes.push_back(member->name.text);
 
-  return Fill(kRow, {{"number", std::to_string(entity.number)},
-                     {"name", entity.name.text},
-                     {"explicit", std::to_string(entity.ExplicitCount())},
-                     {"inverse", std::to_string(entity.InverseCount())},
-                     {"start", std::to_string(entity.StartIndex())},
-                     {"supertypes", NameList(supertypes)},
-                     {"subtypes", NameList(entity.subtypeList)},
-                     {"attributes", NameList(attributes)}});
+  std::vector<std::vector<std::string>> lists = {NameList(supertypes), NameList(entity.subtypeList),
+                                                 NameList(attributes)};
+  const std::string number = std::to_string(entity.number);
+  std::vector<std::string> further;
+  for (const std::vector<std::string>& texts : lists) {
+    further.insert(further.end(), texts.begin() + 1, texts.end());
+    further.emplace_back("nullptr");
+  }
+  const bool goesOn = further.size() > lists.size();
+  RowText text;
+  text.row = Fill(kRow, {{"number", number},
+                         {"name", entity.name.text},
+                         {"explicit", std::to_string(entity.ExplicitCount())},
+                         {"inverse", std::to_string(entity.InverseCount())},
+                         {"start", std::to_string(entity.StartIndex())},
+                         {"supertypes", lists[0].front()},
+                         {"subtypes", lists[1].front()},
+                         {"attributes", lists[2].front()},
+                         {"further", goesOn ? ",\n kFurtherOf" + number : ""}});
+  if (goesOn) {
+    text.further = Fill(kFurther, {{"number", number}, {"texts", Join(further, ",\n")}});
+  }
+  return text;
 }
 
 }  // namespace
@@ -100,10 +142,15 @@ void EmitRegistration(const Model& model, Files& out) {
 
     for (const std::span<const Entity> batch : batches) {
       const std::string includes = Lines(batch, IncludeEntity);
-      const std::string rows = Lines(batch, Row);
+      std::vector<RowText> texts;
+      for (const Entity& entity : batch) texts.push_back(Row(entity));
+      const std::string rows = Lines(texts, [](const RowText& text) { return text.row; });
+      std::string further;
+      for (const RowText& text : texts) further += text.further;
       out["registration/Rows" + NameOfBatch(batch) + ".cpp"] = Finish(
           "entities and schema/registration", Fill(kBatch, {{"includes", includes},
                                                             {"first", first(batch)},
+                                                            {"further", further},
                                                             {"size", std::to_string(batch.size())},
                                                             {"rows", rows}}));
     }

@@ -41,10 +41,13 @@ constexpr std::string_view kChain = R"(constexpr ChainEntry ${chain}[] = {
     ${entries}
 };)";
 
-// Names in upper case are classes' and those in lower case attributes', so neither meets these.
+// Of the entity that refers and the position through which it does, which is one section: its
+// attribute's name is not, where two supertypes give it attributes of one name. An entity's name
+// has no letter in lower case, so no two pairs meet, and neither meets a class's name.
 std::string ChainName(const ResolutionStep& step, const ResolutionStep::Section& section) {
-  return Fill("kChainOf${source}_${forward}",
-              {{"source", step.source->name.text}, {"forward", section.forward->name.text}});
+  return Fill("kChainOf${source}At${position}",
+              {{"source", step.source->name.text},
+               {"position", std::to_string(step.source->PositionOf(*section.forward))}});
 }
 
 std::string ChainEntry(const Member* inverse) {

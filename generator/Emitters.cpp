@@ -139,13 +139,16 @@ std::vector<Word> NamesOf(const Declarations& declarations) {
 }
 
 // The generated code must not meet a macro, in any identifier that it makes of a schema's name,
-// as Visit${name} or ${name}_class, nor in one of its own. A name that is a macro itself has been
-// renamed, or refused, by the model; this checks what the emitters made of the names.
+// as Visit${name} or ${name}_class, nor in one of its own, but for the project's own macro, which
+// it uses. A name that is a macro itself has been renamed, or refused, by the model; this checks
+// what the emitters made of the names.
 void CheckIdentifiers(const Files& files, const Macros& macros, const Declarations& declarations) {
   const std::unordered_set<std::string_view> isMacro(macros.begin(), macros.end());
   for (const auto& file : files) {
     ForEachWord(file.second, [&](std::string_view word) {
-      if (isMacro.contains(word)) ReportMacro(file.first, std::string(word), declarations);
+      if (isMacro.contains(word) && !IsOwnName(word)) {
+        ReportMacro(file.first, std::string(word), declarations);
+      }
     });
   }
 }

@@ -550,6 +550,15 @@ class Builder {
       }
       const std::string qualified =
           schema.empty() ? EntityNamed(name).QualifiedName() : schema + "::" + name.text;
+      if (qualified.size() > kLongestLiteral) {
+        throw SchemaError(name.where, Fill("${schema}::${name} has ${length} characters, more "
+                                           "than a string literal that every compiler takes, "
+                                           "${most}",
+                                           {{"schema", schema},
+                                            {"name", name.text},
+                                            {"length", std::to_string(qualified.size())},
+                                            {"most", std::to_string(kLongestLiteral)}}));
+      }
       if (!again) entries.Add({qualified, name.where});
       if (!entries.Has(qualified)) {
         throw SchemaError(name.where, name.text + " did not stand before");

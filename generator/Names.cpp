@@ -7,8 +7,10 @@
 namespace qelgen {
 namespace {
 
-// The keywords of C++20, then four literals of the schema that are macros of the Windows headers,
-// which a host that is built for Windows as well may include.
+// The keywords of C++20 with its alternative tokens; typeof, which GCC and Clang take as a keyword
+// in their GNU modes (their other extensions begin with an underscore, as no name does); then four
+// literals of the schema that are macros of the Windows headers, which a host that is built for
+// Windows as well may include.
 constexpr std::string_view kReserved =
     " alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t char16_t"
     " char32_t class co_await co_return co_yield compl concept const const_cast consteval"
@@ -18,17 +20,20 @@ constexpr std::string_view kReserved =
     " reinterpret_cast requires return short signed sizeof static static_assert static_cast struct"
     " switch template this thread_local throw true try typedef typeid typename union unsigned"
     " using virtual void volatile wchar_t while xor xor_eq"
+    " typeof"
     " DIFFERENCE ERROR INFINITE PASCAL ";
 
 // The names in upper case that the generated code uses itself: its macro and its namespaces. A name
 // with a letter in lower case cannot be a class's.
 constexpr std::string_view kOwnNames = " QEL_BASE QEL_EXPORT STEP_KOVIX ";
 
-bool IsIn(std::string_view names, const std::string& name) {
-  return names.find(' ' + name + ' ') != std::string_view::npos;
+bool IsIn(std::string_view names, std::string_view name) {
+  return names.find(' ' + std::string(name) + ' ') != std::string_view::npos;
 }
 
 }  // namespace
+
+bool IsOwnName(std::string_view name) { return IsIn(kOwnNames, name); }
 
 Macros ReadMacros(std::string_view listing) {
   Macros macros;
@@ -43,7 +48,7 @@ Macros ReadMacros(std::string_view listing) {
 }
 
 std::string Identifier(const std::string& name, const Macros& macros) {
-  return IsIn(kReserved, name) || macros.contains(name) ? name + '_' : name;
+  return IsIn(kReserved, name) || IsOwnName(name) || macros.contains(name) ? name + '_' : name;
 }
 
 std::string WhyNoClassName(const std::string& name, const Macros& macros) {

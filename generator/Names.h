@@ -15,6 +15,10 @@ Macros ReadMacros(std::string_view listing);
 /// literal of the schema that a platform's headers define as a macro.
 std::string Identifier(const std::string& name, const Macros& macros);
 
+/// Whether the generated code uses `name` itself, as it does the macro of the project's headers
+/// that exports a class.
+bool IsOwnName(std::string_view name);
+
 /// Why a class cannot be named `name` in C++, or an empty text if it can.
 std::string WhyNoClassName(const std::string& name, const Macros& macros);
 

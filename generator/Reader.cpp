@@ -51,13 +51,22 @@ bool IsName(std::string_view text, char first, char last) {
   return !text.empty() && isLetter(text[0]) && std::all_of(text.begin(), text.end(), isAllowed);
 }
 
+// Every name stands in a string literal of the generated code.
+const Word& ShortEnough(const Word& word) {
+  if (word.text.size() <= kLongestLiteral) return word;
+  throw SchemaError(word.where, Fill("a name of ${length} characters is longer than a string "
+                                     "literal that every compiler takes, ${most}",
+                                     {{"length", std::to_string(word.text.size())},
+                                      {"most", std::to_string(kLongestLiteral)}}));
+}
+
 Word UpperName(const Word& word) {
-  if (IsName(word.text, 'A', 'Z')) return word;
+  if (IsName(word.text, 'A', 'Z')) return ShortEnough(word);
   throw SchemaError(word.where, "'" + word.text + "' is not a name in upper case");
 }
 
 Word LowerName(const Word& word) {
-  if (IsName(word.text, 'a', 'z')) return word;
+  if (IsName(word.text, 'a', 'z')) return ShortEnough(word);
   throw SchemaError(word.where, "'" + word.text + "' is not a name in lower case");
 }
 

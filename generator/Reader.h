@@ -2,6 +2,7 @@
 // describes the notation.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,10 @@
 #include "SchemaError.h"
 
 namespace qelgen {
+
+/// The longest string literal that every compiler takes: a name has at most as many characters,
+/// and a longer list of names is written in several.
+inline constexpr std::size_t kLongestLiteral = 65536;
 
 struct Word {
   std::string text;

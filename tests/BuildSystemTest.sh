@@ -65,9 +65,11 @@ configure "$multi" -G "Ninja Multi-Config"
 grep -q "^-- Building qelgen" "$multi.log" || fail "qelgen was not built: $(cat "$multi.log")"
 rebuild "$multi"
 cmake --install "$multi" --config Release --prefix "$work/before" >/dev/null
+# Every header that qelgen writes is installed, in an area of any name.
+[ -e "$work/before/include/QelKOVIX/entities/internal/BOTH.h" ] || fail "An area was not installed"
 build_host "$work/before" "$work/host"
 LD_LIBRARY_PATH=$work/before/lib "$work/host" >"$work/host.out"
-[ "$(cat "$work/host.out")" = '#1=LABELLED_POINT($,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$);' ] ||
+[ "$(cat "$work/host.out")" = '#1=LABELLED_POINT($,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$);' ] ||
   fail "The host printed: $(cat "$work/host.out")"
 
 # Editing the generator's build runs it again.
@@ -88,7 +90,7 @@ rm -r "$make/generated/QelKOVIX/entities/linux"
 rebuild "$make"
 tree_of "$make" | cmp -s - "$work/fresh" || fail "A removed directory was not made again"
 mkdir "$project/schema/entities/extra"
-printf 'entity EXTRA 14\n' >"$project/schema/entities/extra/extra.schema"
+printf 'entity EXTRA 17\n' >"$project/schema/entities/extra/extra.schema"
 rebuild "$make"
 [ -e "$make/generated/QelKOVIX/entities/extra/EXTRA.h" ] || fail "A new area made no classes"
 rm -r "$project/schema/entities/extra"
@@ -119,7 +121,7 @@ grep -q "Running qelgen ($work/broken) failed: 3" "$work/broken-build.log" &&
   fail "A broken qelgen was reported so: $(cat "$work/broken-build.log")"
 printf 'entity\n' >>"$project/schema/entities/unix/users.schema"
 if try_configure "$work/refused" -DQEL_GENERATOR="$qelgen"; then fail "A bad schema was taken"; fi
-grep -q "^$project/schema/entities/unix/users.schema:5: error: " "$work/refused.log" &&
+grep -q "^$project/schema/entities/unix/users.schema:7: error: " "$work/refused.log" &&
   grep -q "qelgen refused the schema" "$work/refused.log" ||
   fail "A bad schema was reported so: $(cat "$work/refused.log")"
 

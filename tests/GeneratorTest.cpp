@@ -281,9 +281,10 @@ TEST(Names, RenamesKeywordsAndMacrosAndNothingElse) {
   const Macros macros = ReadMacros(kMacroListing);
   EXPECT_THAT(macros, testing::Contains("assert"));
   const std::vector<std::pair<std::string, std::string>> names = {
-      {"class", "class_"}, {"errno", "errno_"}, {"linux", "linux_"}, {"assert", "assert_"},
-      {"EOF", "EOF_"},     {"ERROR", "ERROR_"}, {"other", "other"},  {"index", "index"},
-      {"final", "final"},  {"errno_", "errno_"}};
+      {"class", "class_"},   {"errno", "errno_"},   {"linux", "linux_"},
+      {"assert", "assert_"}, {"EOF", "EOF_"},       {"ERROR", "ERROR_"},
+      {"other", "other"},    {"index", "index"},    {"final", "final"},
+      {"errno_", "errno_"},  {"typeof", "typeof_"}, {"QEL_EXPORT", "QEL_EXPORT_"}};
   for (const auto& [name, identifier] : names) EXPECT_EQ(Identifier(name, macros), identifier);
 }
 
@@ -335,6 +336,49 @@ TEST(Generator, WritesTheLongestNamesThatItTakes) {
   EXPECT_NO_THROW(WriteGeneratedFiles(out, FilesOf(schema)));
   EXPECT_THROW(FilesOf("entity " + longest('A') + "A 11"), SchemaError);
   fs::remove_all(out);
+}
+
+// The length of the longest string literal in generated code, after concatenation: texts in double
+// quotes with only spaces and line breaks between them make one.
+std::size_t LongestLiteral(std::string_view code) {
+  std::size_t longest = 0;
+  std::size_t length = 0;
+  for (std::size_t at = 0; at < code.size(); ++at) {
+    if (code[at] == '"') {
+      const std::size_t end = code.find('"', at + 1);
+      length += end - at - 1;
+      longest = std::max(longest, length);
+      at = end;
+    } else if (code[at] != ' ' && code[at] != '\n') {
+      length = 0;
+    }
+  }
+  return longest;
+}
+
+// A name may be as long as a string literal, and a list of names longer: it is split.
+TEST(Generator, WritesNoStringLiteralLongerThanCompilersTake) {
+  const std::string name(kLongestLiteral, 'b');
+  std::string schema = "entity A 11\n  " + name + " real\nforeign\n  AP242\nsubtypes A\n";
+  for (int number = 0; number < 4000; ++number) {
+    schema += "  AP242::SUBTYPE_" + std::to_string(number) + '\n';
+  }
+  const Files files = FilesOf(schema);
+  for (const auto& [path, text] : files) {
+    if (path.ends_with(".cpp") || path.ends_with(".h")) {
+      EXPECT_LE(LongestLiteral(text), kLongestLiteral) << path;
+    }
+  }
+  EXPECT_NE(files.at("registration/Rows0011.cpp").find("kFurtherOf11"), std::string::npos)
+      << "The list of subtypes, of 75,000 characters, is not continued";
+
+  const std::string longer(kLongestLiteral + 1, 'b');
+  ExpectRejected("", {{"entity A 11\n  " + longer + " real", 2,
+                       "a name of 65537 characters is longer than a string literal that every "
+                       "compiler takes, 65536"},
+                      {"entity A 11\nforeign\n  AP242\nsubtypes A\n  AP242::" +
+                           std::string(kLongestLiteral - 6, 'B'),
+                       5, "has 65537 characters, more than a string literal"}});
 }
 
 TEST(Text, FillsHolesAndLaysOutLines) {

@@ -26,7 +26,22 @@ TEST(HostileNames, EveryClassIsCreatedByName) {
     EXPECT_EQ(admin.CreateEntity(name, "STEP_KOVIX", number)->GetQelClassName(), name);
     names.push_back(name);
   }
-  EXPECT_THAT(names, testing::ElementsAre("POINT", "LABELLED_POINT", "USER"));
+  EXPECT_THAT(names, testing::ElementsAre("POINT", "LABELLED_POINT", "USER", "HOLDER_A",
+                                          "HOLDER_B", "BOTH"));
+}
+
+// The build writes a subtype list of USER that is longer than a string literal may be: 1,500
+// foreign subtypes of 49 characters each, which qelgen writes in two texts.
+TEST(HostileNames, ALongListComesWhole) {
+  const auto* record =
+      QEL_BASE::QelRuntimeRegistry::GetInstance()->GetEntityRuntimeType("USER", "STEP_KOVIX");
+  ASSERT_NE(record, nullptr);
+  std::vector<std::string> expected;
+  for (int number = 1000; number < 2500; ++number) {
+    expected.push_back("AP242::A_SUBTYPE_OF_USER_IN_ANOTHER_SCHEMA_" + std::to_string(number));
+  }
+  EXPECT_EQ(record->GetQelSubClasses(), expected);
+  EXPECT_THAT(record->GetMemberNames(), testing::ElementsAre("users", "by_a", "by_b"));
 }
 
 TEST(HostileNames, MembersAndLiteralsKeepTheirTextsUnderTheirNamesInCpp) {
@@ -38,7 +53,7 @@ TEST(HostileNames, MembersAndLiteralsKeepTheirTextsUnderTheirNamesInCpp) {
       {"errno", &point.errno_},    {"stdin", &point.stdin_},
       {"assert", &point.assert_},  {"sa_handler", &point.sa_handler_},
       {"linux", &point.linux_},    {"unix", &point.unix_},
-      {"class", &point.class_},    {"this", &point.this_},
+      {"class", &point.class_},    {"this", &point.this_},      {"typeof", &point.typeof_},
       {"import", &point.import},   {"module", &point.module},
       {"final", &point.final},     {"override", &point.override},
       {"std", &point.std},         {"sections", &point.sections}};
@@ -53,7 +68,9 @@ TEST(HostileNames, MembersAndLiteralsKeepTheirTextsUnderTheirNamesInCpp) {
       {SIGNAL_NAME::Enumeration::SIGINT_, "SIGINT"},
       // A macro of <complex.h> in some standard libraries only, so the enumerator is I_ or I.
       {SIGNAL_NAME::Enumeration{6}, "I"},
-      {SIGNAL_NAME::Enumeration::DIFFERENCE_, "DIFFERENCE"}};
+      {SIGNAL_NAME::Enumeration::DIFFERENCE_, "DIFFERENCE"},
+      {SIGNAL_NAME::Enumeration::NDEBUG_, "NDEBUG"},
+      {SIGNAL_NAME::Enumeration::QEL_EXPORT_, "QEL_EXPORT"}};
   for (const auto& [value, text] : literals) {
     point.kind.SetQelEnumeration(value);
     EXPECT_EQ(point.kind.GetQelEnumerationString(), text);
@@ -77,9 +94,16 @@ TEST(HostileNames, CopyAndResolutionUseTheMembersOfTheirNames) {
   EXPECT_EQ(dynamic_cast<POINT&>(*copy).other.GetQelLink(), 7);
   EXPECT_EQ(dynamic_cast<POINT&>(*copy).index.ToString(), "3");
 
+  // BOTH refers to the user through the ref of each of its supertypes, at two positions.
+  auto& both = dynamic_cast<STEP_KOVIX::BOTH&>(*admin.CreateEntity("BOTH", "STEP_KOVIX", 3));
+  both.HOLDER_A::ref.SetQelLink(2);
+  both.HOLDER_B::ref.SetQelLink(2);
+
   STEP_KOVIX::EXPRESS_CLASSES_KOVIX_Utility utility;
   utility.ResolveInverseRelations(&admin);
   EXPECT_EQ(user.users.ToString(), "(#1)");
+  EXPECT_EQ(user.by_a.ToString(), "(#3)");
+  EXPECT_EQ(user.by_b.ToString(), "(#3)");
 }
 
 }  // namespace
