@@ -26,8 +26,8 @@ TEST(HostileNames, EveryClassIsCreatedByName) {
     EXPECT_EQ(admin.CreateEntity(name, "STEP_KOVIX", number)->GetQelClassName(), name);
     names.push_back(name);
   }
-  EXPECT_THAT(names, testing::ElementsAre("POINT", "LABELLED_POINT", "USER", "HOLDER_A",
-                                          "HOLDER_B", "BOTH"));
+  EXPECT_THAT(names, testing::ElementsAre("POINT", "LABELLED_POINT", "USER", "HOLDER_A", "HOLDER_B",
+                                          "BOTH"));
 }
 
 // The build writes a subtype list of USER that is longer than a string literal may be: 1,500
@@ -48,15 +48,16 @@ TEST(HostileNames, MembersAndLiteralsKeepTheirTextsUnderTheirNamesInCpp) {
   QEL_BASE::QelObjectAdmin admin;
   auto& point = dynamic_cast<POINT&>(*admin.CreateEntity("POINT", "STEP_KOVIX", 1));
   const std::vector<std::pair<std::string, QelAttribute*>> members = {
-      {"other", &point.other},     {"index", &point.index},
-      {"visitor", &point.visitor}, {"ours", &point.ours},
-      {"errno", &point.errno_},    {"stdin", &point.stdin_},
-      {"assert", &point.assert_},  {"sa_handler", &point.sa_handler_},
-      {"linux", &point.linux_},    {"unix", &point.unix_},
-      {"class", &point.class_},    {"this", &point.this_},      {"typeof", &point.typeof_},
-      {"import", &point.import},   {"module", &point.module},
-      {"final", &point.final},     {"override", &point.override},
-      {"std", &point.std},         {"sections", &point.sections}};
+      {"other", &point.other},       {"index", &point.index},
+      {"visitor", &point.visitor},   {"ours", &point.ours},
+      {"errno", &point.errno_},      {"stdin", &point.stdin_},
+      {"assert", &point.assert_},    {"sa_handler", &point.sa_handler_},
+      {"linux", &point.linux_},      {"unix", &point.unix_},
+      {"class", &point.class_},      {"this", &point.this_},
+      {"typeof", &point.typeof_},    {"import", &point.import},
+      {"module", &point.module},     {"final", &point.final},
+      {"override", &point.override}, {"std", &point.std},
+      {"sections", &point.sections}};
   for (const auto& [name, member] : members) EXPECT_EQ(point.GetMember(name), member) << name;
 
   const std::vector<std::pair<SIGNAL_NAME::Enumeration, std::string>> literals = {
