@@ -58,28 +58,30 @@ static constexpr const char* kFurtherOf${number}[] = {
 // lines as it needs them. There is always one.
 std::vector<std::string> NameList(const std::vector<std::string>& names) {
   constexpr std::size_t kWidth = 88;
-  std::vector<std::vector<std::string>> texts(1, std::vector<std::string>(1));
-  std::size_t length = 0;  // Of the last text.
+  constexpr std::string_view kNextLine = "\"\n \"";
+  std::vector<std::string> literals(1, "\"");
+  std::size_t length = 0;      // Of the last literal's text,
+  std::size_t lineLength = 0;  // and of its last line.
   for (const std::string& name : names) {
     if (length > 0 && length + 1 + name.size() > kLongestLiteral) {
-      texts.emplace_back(1);
-      length = 0;
+      literals.back() += '"';
+      literals.emplace_back("\"");
+      length = lineLength = 0;
     }
-    std::vector<std::string>& lines = texts.back();
+    std::string& literal = literals.back();
     if (length > 0) {
-      lines.back() += ' ';
+      literal += ' ';
       ++length;
-      if (lines.back().size() + name.size() > kWidth) lines.emplace_back();
+      if (++lineLength + name.size() > kWidth) {
+        literal += kNextLine;
+        lineLength = 0;
+      }
     }
-    lines.back() += name;
+    literal += name;
     length += name.size();
+    lineLength += name.size();
   }
-  std::vector<std::string> literals;
-  literals.reserve(texts.size());
-  for (const std::vector<std::string>& lines : texts) {
-    literals.push_back(
-        Join(lines, "\n ", [](const std::string& line) { return '"' + line + '"'; }));
-  }
+  literals.back() += '"';
   return literals;
 }
 

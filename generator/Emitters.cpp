@@ -205,7 +205,15 @@ Files Emit(const Model& model) {
 
 Macros ReadMacroListings(const std::vector<std::filesystem::path>& listings) {
   Macros macros;
-  for (const auto& listing : listings) macros.merge(ReadMacros(ReadFile(listing)));
+  // Most names stand in every listing, so each is taken once, by a hash of its text.
+  std::vector<std::string> texts;
+  texts.reserve(listings.size());
+  for (const auto& listing : listings) texts.push_back(ReadFile(listing));
+  std::unordered_set<std::string_view> names;
+  for (const std::string& text : texts) {
+    for (const std::string_view name : MacroNames(text)) names.insert(name);
+  }
+  macros.insert(names.begin(), names.end());
   return macros;
 }
 

@@ -229,8 +229,9 @@ Plan PlanWriting(const fs::path& directory, const Owned& owned,
     const std::uintmax_t size = fs::file_size(target, error);
     if (error) throw FileError(target, "cannot be read: " + error.message());
     // Only a file of the same size is read, to be compared.
-    if (size != file.second.size() || ReadFile(target) != file.second)
+    if (size != file.second.size() || ReadFileOfSize(target, size) != file.second) {
       plan.changed.push_back(&file);
+    }
   }
   for (const std::string& file : owned.files) {
     if (!files.contains(file)) plan.staleFiles.insert(file);
@@ -338,6 +339,10 @@ std::string ReadFile(const fs::path& path) {
   std::error_code error;
   const std::uintmax_t size = fs::file_size(path, error);
   if (error) throw FileError(path, "cannot be read: " + error.message());
+  return ReadFileOfSize(path, size);
+}
+
+std::string ReadFileOfSize(const fs::path& path, std::uintmax_t size) {
   std::string text(size, '\0');
   std::ifstream stream(path, std::ios::binary);
   if (!stream.read(text.data(), static_cast<std::streamsize>(text.size()))) {

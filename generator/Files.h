@@ -1,6 +1,7 @@
 // All that the generator does with the file system.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -24,6 +25,8 @@ class FileError : public std::runtime_error {
 
 /// The contents of a file.
 std::string ReadFile(const std::filesystem::path& path);
+/// The contents of a file whose size is known.
+std::string ReadFileOfSize(const std::filesystem::path& path, std::uintmax_t size);
 
 /// Reads every *.schema file below `directory`.
 Files ReadSchemaFiles(const std::filesystem::path& directory);

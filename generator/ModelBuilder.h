@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -43,7 +44,7 @@ class MemberIndex {
     }
   }
 
-  const Member* WithIdentifier(const std::string& identifier) const {
+  const Member* WithIdentifier(std::string_view identifier) const {
     const auto found = byIdentifier_.find(identifier);
     return found == byIdentifier_.end() ? nullptr : found->second;
   }
@@ -58,8 +59,9 @@ class MemberIndex {
   }
 
  private:
-  std::unordered_map<std::string, const Member*> byIdentifier_;
-  std::unordered_map<std::string, std::pair<const Member*, int>> explicitByName_;
+  // The names are the members', which stay where they are.
+  std::unordered_map<std::string_view, const Member*> byIdentifier_;
+  std::unordered_map<std::string_view, std::pair<const Member*, int>> explicitByName_;
 };
 
 // The positions that the members of these classes make, taken in this order.

@@ -1,6 +1,6 @@
 #include "Names.h"
 
-#include <sstream>
+#include <algorithm>
 
 #include "Text.h"
 
@@ -35,16 +35,24 @@ bool IsIn(std::string_view names, std::string_view name) {
 
 bool IsOwnName(std::string_view name) { return IsIn(kOwnNames, name); }
 
-Macros ReadMacros(std::string_view listing) {
-  Macros macros;
-  std::istringstream lines{std::string(listing)};
-  for (std::string line; std::getline(lines, line);) {
+std::vector<std::string_view> MacroNames(std::string_view listing) {
+  std::vector<std::string_view> names;
+  for (std::size_t at = 0; at < listing.size();) {
+    const std::size_t end = std::min(listing.find('\n', at), listing.size());
+    const std::string_view line = listing.substr(at, end - at);
+    at = end + 1;
     if (!line.starts_with("#define ")) continue;
     const std::size_t begin = line.find_first_not_of(' ', 7);
-    const std::size_t end = line.find_first_of(" (", begin);
-    if (begin != std::string::npos) macros.insert(line.substr(begin, end - begin));
+    if (begin != std::string_view::npos) {
+      names.push_back(line.substr(begin, line.find_first_of(" (", begin) - begin));
+    }
   }
-  return macros;
+  return names;
+}
+
+Macros ReadMacros(std::string_view listing) {
+  const std::vector<std::string_view> names = MacroNames(listing);
+  return {names.begin(), names.end()};
 }
 
 std::string Identifier(const std::string& name, const Macros& macros) {

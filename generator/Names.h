@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Model.h"
 
@@ -10,6 +11,8 @@ namespace qelgen {
 
 /// The macros that a compiler lists when it is run with -dM -E: one `#define NAME` a line.
 Macros ReadMacros(std::string_view listing);
+/// Their names, in the listing's text.
+std::vector<std::string_view> MacroNames(std::string_view listing);
 
 /// The name of an attribute or a literal in C++: with an underscore after a keyword, a macro, or a
 /// literal of the schema that a platform's headers define as a macro.
