@@ -44,6 +44,15 @@ struct Overcounted : STEP_KOVIX::CARTESIAN_POINT {
   static QelEntity* New() { return new Overcounted; }
 };
 
+// Counts the instances that its factory makes.
+struct Made : virtual QEL_BASE::QelEntity {
+  static QelEntity* New() {
+    ++made;
+    return new Made;
+  }
+  static inline int made = 0;
+};
+
 struct Utility : QEL_BASE::QelUtility {
   Utility() { RegisterImplementation(this); }
   void ResolveInverseRelations(QEL_BASE::QelAbstractObjectAdmin* /*admin*/) override {}
@@ -129,6 +138,18 @@ void RefuseToWriteAMemberThatTheClassLacks() {
               FailsWith("the class host::Overcounted has no member at the position 2"));
 }
 
+// A call that its arguments refuse runs no code of the host's.
+void RefuseBadArgumentsBeforeTheFactoryRuns() {
+  Register("MADE", &host::Made::New);
+  QelObjectAdmin admin;
+  admin.CreateEntity("MADE", "HOST", 1);
+  const int made = host::Made::made;
+  for (const int number : {0, -1, 1}) {
+    EXPECT_THROW(admin.CreateEntity("MADE", "HOST", number), std::invalid_argument) << number;
+  }
+  EXPECT_EQ(host::Made::made, made);
+}
+
 class HostClass : public testing::TestWithParam<HostCase> {};
 
 TEST_P(HostClass, IsBorne) { RunWithin(GetParam().run); }
@@ -140,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostCase{"WithdrawADestroyedUtility", WithdrawADestroyedUtility},
         HostCase{"LeaveAUtilityThatRegistersMeanwhile", LeaveAUtilityThatRegistersMeanwhile},
         HostCase{"NameTheClassInTheDefaultLine", NameTheClassInTheDefaultLine},
-        HostCase{"RefuseToWriteAMemberThatTheClassLacks", RefuseToWriteAMemberThatTheClassLacks}),
+        HostCase{"RefuseToWriteAMemberThatTheClassLacks", RefuseToWriteAMemberThatTheClassLacks},
+        HostCase{"RefuseBadArgumentsBeforeTheFactoryRuns", RefuseBadArgumentsBeforeTheFactoryRuns}),
     NameOfCase);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <QelBase/QelObjectAdmin.h>
 #include <QelBase/QelRuntimeRegistry.h>
 #include <QelBase/internal/AdminNumbers.h>
+#include <QelBase/internal/EntityNumber.h>
 #include <QelBase/internal/Escape.h>
 #include <QelBase/internal/NumberIndex.h>
 #include <QelBase/internal/ReserveOneMore.h>
@@ -78,6 +79,8 @@ QelObjectAdmin::~QelObjectAdmin() = default;
 
 QelEntity* QelObjectAdmin::CreateEntity(const std::string& className, const std::string& schemaName,
                                         int entityNumber) {
+  // What the arguments alone refuse is refused before the record's factory runs.
+  RequireEntityNumber(entityNumber);
   if (state_->index.Find(entityNumber) != NumberIndex::kNoPlace) {
     throw std::invalid_argument("the entity number " + std::to_string(entityNumber) + " is taken");
   }
