@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <future>
 #include <latch>
 #include <mutex>
@@ -216,13 +217,21 @@ TEST(Registry, KnowsATypeByBothNamesAndOnlyOnce) {
 
 // Registering records of one class name in many schemas takes time in proportion to their number
 // only if the hash of their names tells them apart.
+// One class name in many schemas: the table of records by names, never more than half full,
+// takes a slot from the low bits of the hash, and these must spread over its slots as a random
+// choice would (some 4,300 of them), not only differ.
 TEST(Registry, HashesBothNamesOfARecord) {
-  constexpr int kSchemas = 5000;
+  constexpr std::size_t kSchemas = 5000;
+  constexpr std::size_t kSlots = std::bit_ceil(2 * kSchemas);
   std::set<std::size_t> hashes;
-  for (int schema = 0; schema < kSchemas; ++schema) {
-    hashes.insert(TypeKey::Hash()({"POINT", "SCHEMA_" + std::to_string(schema)}));
+  std::set<std::size_t> slots;
+  for (std::size_t schema = 0; schema < kSchemas; ++schema) {
+    const std::size_t hash = TypeKey::Hash()({"POINT", "SCHEMA_" + std::to_string(schema)});
+    hashes.insert(hash);
+    slots.insert(hash & (kSlots - 1));
   }
   EXPECT_EQ(hashes.size(), kSchemas);
+  EXPECT_GE(slots.size(), kSchemas * 4 / 5);
 }
 
 TEST(Registry, LeavesOutFactoriesThatMakeNothing) {
