@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "Support.h"
@@ -10,6 +11,14 @@
 
 namespace QEL_BASE {
 namespace {
+
+// A total of the schema, which changes with the schema: a failure says which, and what it is now,
+// in one short line.
+void ExpectTotal(const std::string& what, std::size_t total, std::size_t expected) {
+  if (total != expected) {
+    ADD_FAILURE() << "the schema's " << what << " are now " << total << ", not " << expected;
+  }
+}
 
 std::vector<QelEntityRuntimeType*> AllTypes() {
   return QelRuntimeRegistry::GetInstance()->GetEntityRuntimeTypes();
@@ -81,7 +90,7 @@ TEST(Sweep, EveryEntityTypeCreatedCopiedAndAssigned) {
     ExpectSoundAndOmitted(*type, *copy);
     ExpectSoundAndOmitted(*type, *assigned);
   }
-  EXPECT_EQ(number, 1595);
+  ExpectTotal("entity types", static_cast<std::size_t>(number - 11), 1584);
 }
 
 TEST(Sweep, TheTotalsOfTheRecords) {
@@ -105,12 +114,19 @@ TEST(Sweep, TheTotalsOfTheRecords) {
     addCalls.at(chunk) += type->GetQelSuperClasses().size() + subtypes.size() +
                           type->GetMemberNames().size() + droppedStartTexts;
   }
-  EXPECT_EQ(positions, 5179U);
-  EXPECT_EQ(roots, 404U);
-  EXPECT_EQ(lists, 410U);
-  EXPECT_EQ(entries.size(), 5212U);
-  EXPECT_THAT(entries, testing::Contains(testing::StartsWith("STEP_KOVIX::")).Times(5212 - 2064));
-  EXPECT_THAT(addCalls, testing::ElementsAre(4841, 4983, 5099, 3362));
+  ExpectTotal("positions", positions, 5179);
+  ExpectTotal("entity types without a supertype", roots, 404);
+  ExpectTotal("subtype lists", lists, 410);
+  ExpectTotal("entries of subtype lists", entries.size(), 5212);
+  const auto ofOtherSchemas = std::count_if(entries.begin(), entries.end(), [](const auto& entry) {
+    return !entry.starts_with("STEP_KOVIX::");
+  });
+  ExpectTotal("entries of other schemas", static_cast<std::size_t>(ofOtherSchemas), 2064);
+  const std::array<std::size_t, 4> expectedCalls = {4841, 4983, 5099, 3362};
+  for (std::size_t chunk = 0; chunk < addCalls.size(); ++chunk) {
+    ExpectTotal("texts added by Init" + std::to_string(chunk), addCalls[chunk],
+                expectedCalls[chunk]);
+  }
 }
 
 TEST(Sweep, EveryLiteralByTextAndByValue) {
@@ -132,8 +148,8 @@ TEST(Sweep, EveryLiteralByTextAndByValue) {
     }
     total += literals.size();
   }
-  EXPECT_EQ(enumerations.size(), 82U);
-  EXPECT_EQ(total, 434U);
+  ExpectTotal("enumerations", enumerations.size(), 82);
+  ExpectTotal("literals", total, 434);
 }
 
 TEST(Sweep, EveryMembershipTestAnswersBothWays) {
@@ -154,8 +170,8 @@ TEST(Sweep, EveryMembershipTestAnswersBothWays) {
     }
     EXPECT_TRUE(apply(value, &admin));
   }
-  EXPECT_EQ(selects.size(), 164U);
-  EXPECT_EQ(tests.size(), 583U);
+  ExpectTotal("selects", selects.size(), 164);
+  ExpectTotal("membership tests of selects", tests.size(), 583);
 }
 
 }  // namespace
