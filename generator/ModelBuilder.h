@@ -125,13 +125,15 @@ class Builder {
   // Gives `entity` its ancestors, members and positions; its supertypes have theirs.
   void Derive(Entity& entity);
 
-  // Some entity has more descendants than its lists have entries: names the first such, and the
-  // first descendant that its lists lack.
+  // Some entity has more descendants than its lists have entries: refuses the first descendant
+  // that the lists of the first such entity lack, as RefuseUnlisted does.
   [[noreturn]] void RefuseShortList() const;
 
-  [[noreturn]] static void RefuseMissingList(const Entity& entity);
-
-  [[noreturn]] static void RefuseIncompleteList(const SubtypeList& list, const Entity& descendant);
+  // Refuses `descendant`, which the lists of the entities `lacking` lack, of which those
+  // `unlisted` have no list at all.
+  [[noreturn]] static void RefuseUnlisted(const Entity& descendant,
+                                          std::vector<const Entity*> lacking,
+                                          const std::vector<const Entity*>& unlisted);
 
   void AddMembers(Entity& entity) const;
 

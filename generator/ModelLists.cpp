@@ -1,5 +1,6 @@
 // The subtype lists and the resolution steps of the model.
 #include <algorithm>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <unordered_set>
@@ -10,12 +11,52 @@
 
 namespace qelgen {
 
+namespace {
+
+// "A", "A and B", "A, B and C"; past a few dozen, how many more there are.
+std::string NamesOf(const std::vector<const Entity*>& entities) {
+  constexpr std::size_t kMost = 24;
+  const std::size_t named = entities.size() > kMost ? kMost : entities.size();
+  std::string text;
+  for (std::size_t i = 0; i < named; ++i) {
+    if (i > 0) text += i + 1 == entities.size() ? " and " : ", ";
+    text += entities[i]->name.text;
+  }
+  if (named < entities.size()) text += " and " + std::to_string(entities.size() - named) + " more";
+  return text;
+}
+
+bool ByNumber(const Entity* a, const Entity* b) { return a->number < b->number; }
+
+}  // namespace
+
+void Builder::RefuseUnlisted(const Entity& descendant, std::vector<const Entity*> lacking,
+                             const std::vector<const Entity*>& unlisted) {
+  std::sort(lacking.begin(), lacking.end(), ByNumber);
+  std::string reason = descendant.name.text + " is missing from the subtype list of " +
+                       (lacking.size() == 1 ? "" : "each of ") + NamesOf(lacking) +
+                       ", which names every descendant";
+  if (!unlisted.empty()) {
+    reason += "; " + NamesOf(unlisted) + (unlisted.size() == 1 ? " has" : " have") + " none yet";
+  }
+  throw SchemaError(descendant.name.where, reason);
+}
+
 void Builder::RefuseShortList() const {
+  // The lists by their entities' names, and the first entity with more descendants than entries.
+  std::map<std::string, std::set<std::string>> listed;
+  for (const SubtypeList& list : in_.subtypeLists) {
+    std::set<std::string>& names = listed[list.entity.text];
+    for (const SubtypeEntry& entry : list.entries) {
+      if (entry.schema.empty()) names.insert(entry.name.text);
+    }
+  }
   const Entity& entity =
       *std::find_if(model_.entities.begin(), model_.entities.end(), [&](const Entity& candidate) {
         return descendantsFound_[Index(candidate)] > listEntries_[Index(candidate)];
       });
-  if (listEntries_[Index(entity)] == 0) RefuseMissingList(entity);
+
+  // Its first descendant, by type number, that its lists lack, as the declarations have it.
   std::vector<const Entity*> descendants;
   std::vector<bool> isFound(model_.entities.size(), false);
   for (std::vector<const Entity*> next = {&entity}; !next.empty();) {
@@ -28,30 +69,39 @@ void Builder::RefuseShortList() const {
       next.push_back(subtype);
     }
   }
-  std::sort(descendants.begin(), descendants.end(),
-            [](const Entity* a, const Entity* b) { return a->number < b->number; });
-  std::set<std::string> listed;
-  const SubtypeList* first = nullptr;
-  for (const SubtypeList& list : in_.subtypeLists) {
-    if (list.entity.text != entity.name.text) continue;
-    if (first == nullptr) first = &list;
-    for (const SubtypeEntry& entry : list.entries) {
-      if (entry.schema.empty()) listed.insert(entry.name.text);
+  std::sort(descendants.begin(), descendants.end(), ByNumber);
+  const auto isIn = [&](const Entity& owner, const Entity& name) {
+    const auto found = listed.find(owner.name.text);
+    return found != listed.end() && found->second.contains(name.name.text);
+  };
+  const auto unlisted =
+      std::find_if(descendants.begin(), descendants.end(),
+                   [&](const Entity* descendant) { return !isIn(entity, *descendant); });
+  if (unlisted == descendants.end()) {
+    throw std::logic_error("the lists of " + entity.name.text + " lack none of its descendants");
+  }
+
+  // Every ancestor of that one whose lists lack it.
+  const Entity& descendant = **unlisted;
+  std::vector<const Entity*> lacking;
+  std::vector<const Entity*> withoutList;
+  std::fill(isFound.begin(), isFound.end(), false);
+  for (std::vector<const Entity*> next = {&descendant}; !next.empty();) {
+    const Entity* below = next.back();
+    next.pop_back();
+    for (const Word& name : DeclarationOf(*below).supertypes) {
+      const auto found = entities_.find(name.text);
+      if (found == entities_.end() || isFound[Index(*found->second)]) continue;
+      const Entity& ancestor = *found->second;
+      isFound[Index(ancestor)] = true;
+      next.push_back(&ancestor);
+      if (isIn(ancestor, descendant)) continue;
+      lacking.push_back(&ancestor);
+      if (!listed.contains(ancestor.name.text)) withoutList.push_back(&ancestor);
     }
   }
-  for (const Entity* descendant : descendants) {
-    if (listed.contains(descendant->name.text)) continue;
-    RefuseIncompleteList(*first, *descendant);
-  }
-  throw std::logic_error("a list of " + entity.name.text + " lacks none of its descendants");
-}
-
-void Builder::RefuseMissingList(const Entity& entity) {
-  throw SchemaError(entity.name.where, entity.name.text + " has subtypes, but no subtype list");
-}
-
-void Builder::RefuseIncompleteList(const SubtypeList& list, const Entity& descendant) {
-  throw SchemaError(list.entity.where, "the list lacks the descendant " + descendant.name.text);
+  std::sort(withoutList.begin(), withoutList.end(), ByNumber);
+  RefuseUnlisted(descendant, lacking, withoutList);
 }
 
 void Builder::AddSubtypeLists() const {
@@ -67,8 +117,24 @@ void Builder::AddSubtypeLists() const {
     listed.Add(list.entity);
     AddSubtypeList(list, foreignSchemas);
   }
+
+  // Each descendant in the list of each of its ancestors: the first, by type number, that is not
+  // is refused at its own line, with every list that lacks it.
+  std::map<const Entity*, std::set<std::string>> entries;
   for (const Entity& entity : model_.entities) {
-    if (!entity.descendants.empty() && !listed.Has(entity.name.text)) RefuseMissingList(entity);
+    entries[&entity].insert(entity.subtypeList.begin(), entity.subtypeList.end());
+  }
+  for (const Entity& descendant : model_.entities) {
+    std::vector<const Entity*> lacking;
+    std::vector<const Entity*> withoutList;
+    for (const Entity* ancestor : descendant.ancestors) {
+      if (entries[ancestor].contains(descendant.QualifiedName())) continue;
+      lacking.push_back(ancestor);
+      if (!listed.Has(ancestor->name.text)) withoutList.push_back(ancestor);
+    }
+    if (lacking.empty()) continue;
+    std::sort(withoutList.begin(), withoutList.end(), ByNumber);
+    RefuseUnlisted(descendant, lacking, withoutList);
   }
 }
 
@@ -77,6 +143,7 @@ void Builder::AddSubtypeList(const SubtypeList& list, const Scope& foreignSchema
   const std::unordered_set<const Entity*> descendants(entity.descendants.begin(),
                                                       entity.descendants.end());
   Scope entries;
+  std::set<const Entity*> before;  // The entities that stand in the list so far.
   for (const auto& [schema, name, again] : list.entries) {
     if (schema.empty() && !descendants.contains(&EntityNamed(name))) {
       throw SchemaError(name.where, name.text + " is no descendant of " + entity.name.text);
@@ -99,10 +166,18 @@ void Builder::AddSubtypeList(const SubtypeList& list, const Scope& foreignSchema
     if (!entries.Has(qualified)) {
       throw SchemaError(name.where, name.text + " did not stand before");
     }
+    if (schema.empty() && !again) {
+      const Entity& listed = EntityNamed(name);
+      for (const Entity* ancestor : listed.ancestors) {
+        if (!before.contains(ancestor)) continue;
+        throw SchemaError(name.where, name.text + " stands after its ancestor " +
+                                          ancestor->name.text +
+                                          ": in a subtype list an entity stands before its own "
+                                          "ancestors");
+      }
+      before.insert(&listed);
+    }
     entity.subtypeList.push_back(qualified);
-  }
-  for (const Entity* descendant : entity.descendants) {
-    if (!entries.Has(descendant->QualifiedName())) RefuseIncompleteList(list, *descendant);
   }
 }
 
@@ -145,7 +220,10 @@ void Builder::AddSteps() const {
   }
   if (!chains.empty()) {
     const Word& name = byNumber_.at(chains.begin()->first)->name;
-    throw SchemaError(name.where, name.text + " feeds an inverse attribute, but has no step");
+    throw SchemaError(name.where, name.text + " feeds an inverse attribute, but has no step: " +
+                                      (in_.steps.empty() ? "write it in a list of steps in inverse/"
+                                                         : "add it to the steps at " +
+                                                               in_.steps.front().where.ToString()));
   }
 }
 

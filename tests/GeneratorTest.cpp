@@ -109,10 +109,21 @@ TEST(Generator, RejectsBadEntities) {
 }
 
 TEST(Generator, RejectsBadSubtypeLists) {
-  ExpectRejected("", {{"entity A 11\nentity B 12 < A", 1, "A has subtypes, but no subtype list"}});
+  ExpectRejected(
+      "",
+      {{"entity A 11\nentity B 12 < A", 2,
+        "B is missing from the subtype list of A, which names every descendant; A has none yet"},
+       {"entity A 11\nentity B 12 < A\nentity C 13 < B\nentity D 14 < C\nsubtypes A\n  C\n  B\n"
+        "subtypes B\n  C",
+        4,
+        "D is missing from the subtype list of each of A, B and C, which names every "
+        "descendant; C has none yet"}});
   ExpectRejected(
       "entity A 11\nentity B 12 < A\nentity C 13 < B\nsubtypes B\n  C\n",
-      {{"subtypes A\n  B", 1, "lacks the descendant C"},
+      {{"subtypes A\n  B", -2, "C is missing from the subtype list of A, which"},  // At C.
+       {"subtypes A\n  B\n  C", 3,
+        "C stands after its ancestor B: in a subtype list an entity stands before its own "
+        "ancestors"},
        {"subtypes A\n  C\n  B\n  A", 4, "A is no descendant of A"},
        {"subtypes A\n  C\n  B\n  C", 4, "C stands twice"},
        {"subtypes A\n  C again", 2, "C did not stand before"},
@@ -126,7 +137,9 @@ TEST(Generator, RejectsBadInversesAndSteps) {
       "entity A 11\n  to link\n  size real\nsubtypes A\n  B\nentity T 13\n",
       {{"  inverse of_a of A.from\nentity B 12 < A", 1, "A has no explicit attribute from"},
        {"  inverse of_a of A.size\nentity B 12 < A", 1, "neither a link nor"},
-       {"  inverse of_a of A.to\nentity B 12 < A\nsteps\n  A", 2, "B feeds an inverse"},
+       {"  inverse of_a of A.to\nentity B 12 < A\nsteps\n  A", 2,
+        "B feeds an inverse attribute, but has no step: add it to the steps at "
+        "entities/area/a.schema:10"},
        {"  inverse of_a of A.to\nentity B 12 < A\nsteps\n  A B A", 4, "A stands twice"},
        {"  inverse of_a of A.to\nentity B 12 < A\nsteps\n  A B T", 4, "T feeds no"}});
 }
