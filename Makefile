@@ -1,6 +1,7 @@
 # Shortcuts over the CMake presets. Each installs the Debian packages that it lacks.
 
-BUILD_PACKAGES := g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
+EXAMPLE_PACKAGES := g++ cmake ninja-build
+BUILD_PACKAGES := $(EXAMPLE_PACKAGES) libgtest-dev libgmock-dev libbenchmark-dev
 CLANG_PACKAGES := clang libclang-rt-dev
 OWN_CODE = $(shell find benchmarks examples generator src tests -name '*.h' -o -name '*.cpp')
 
@@ -8,10 +9,13 @@ OWN_CODE = $(shell find benchmarks examples generator src tests -name '*.h' -o -
   configure-sanitize configure-tsan
 .NOTPARALLEL: # The targets share build trees, and Ninja uses every core anyway.
 
-example: configure-release
-	cmake --build --preset release --target bracket own_type
-	build/release/examples/bracket
-	build/release/examples/own_type
+# Needs only a compiler, CMake and Ninja: it builds no tests and no benchmarks.
+example:
+	@scripts/install-packages $(EXAMPLE_PACKAGES)
+	cmake --preset examples
+	cmake --build --preset examples
+	build/examples/examples/bracket
+	build/examples/examples/own_type
 
 test: configure-release
 	cmake --build --preset release
