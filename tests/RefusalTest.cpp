@@ -186,7 +186,8 @@ TEST(Refusal, NamesATypeByTwoTextsThatNeverRunTogether) {
 }
 
 // A value of ours shows as its `ToString` writes it, which escapes a string's text once. A host's
-// text is escaped, and so is one of ours that a host's element breaks over lines.
+// text is escaped, and so is one of ours that holds a host's element anywhere: an element that
+// writes a line break and one that writes the escape of a line break give two texts.
 TEST(Refusal, ShowsAValueAsItIsWrittenOnce) {
   const std::vector<std::pair<std::function<void()>, std::string>> refusals = {
       {[] { QelString("x\ny").GetQelReal(); }, R"(the attribute value 'x\X\0Ay' is no real)"},
@@ -205,6 +206,21 @@ TEST(Refusal, ShowsAValueAsItIsWrittenOnce) {
          list.GetQelReal();
        },
        R"(the attribute value (x\X\0Ay) is no real)"},
+      {[] {
+         QelAggregation list;
+         list.AddValue(new RawText(R"(x\X\0Ay)"));
+         list.GetQelReal();
+       },
+       R"(the attribute value (x\\X\\0Ay) is no real)"},
+      {[] {
+         QelAggregation outer;
+         auto* inner = new QelAggregation;
+         outer.AddValue(inner);
+         inner->AddValue(new QelString("s"));
+         inner->AddValue(new RawText("back\\slash"));
+         outer.GetQelReal();
+       },
+       R"(the attribute value (('s',back\\slash)) is no real)"},
   };
   for (const auto& [refuse, message] : refusals) {
     EXPECT_THAT(refuse, testing::ThrowsMessage<std::exception>(testing::StrEq(message)));

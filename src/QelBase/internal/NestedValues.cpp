@@ -35,14 +35,30 @@ struct NestedValues::Opening {
 };
 
 bool NestedValues::WritesOwnText(QelAttribute& holder) {
-  if (holder.shape_ != kSimple) {
-    const Opening opening(&holder);
-    return opening.aggregate != nullptr || opening.select != nullptr;
+  std::vector<QelAttribute*> unseen = {&holder};
+  while (!unseen.empty()) {
+    QelAttribute& value = *unseen.back();
+    unseen.pop_back();
+    if (value.shape_ == kSimple) {
+      const std::type_info& holderClass = typeid(value);
+      const bool isOurs = holderClass == typeid(QelString) || holderClass == typeid(QelReal) ||
+                          holderClass == typeid(QelInteger) || holderClass == typeid(QelBoolean) ||
+                          holderClass == typeid(QelLogical) || holderClass == typeid(QelLink);
+      if (!isOurs) return false;
+      continue;
+    }
+    const Opening opening(&value);
+    if (opening.aggregate != nullptr) {
+      for (QelAttribute* element : opening.aggregate->elements_) {
+        if (element != nullptr) unseen.push_back(element);
+      }
+    } else if (opening.select != nullptr) {
+      if (QelAttribute* held = opening.select->value_.get()) unseen.push_back(held);
+    } else {
+      return false;
+    }
   }
-  const std::type_info& holderClass = typeid(holder);
-  return holderClass == typeid(QelString) || holderClass == typeid(QelReal) ||
-         holderClass == typeid(QelInteger) || holderClass == typeid(QelBoolean) ||
-         holderClass == typeid(QelLogical) || holderClass == typeid(QelLink);
+  return true;
 }
 
 // Depth first, from the back: an aggregate that is being emptied keeps the way back to its parent

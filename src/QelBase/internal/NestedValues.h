@@ -28,9 +28,9 @@ class NestedValues {
     return holder != nullptr && holder->shape_ != kSimple;
   }
 
-  /// Whether the holder's `ToString` is ours: its class is exactly one of the base runtime's
-  /// holders, other than an enumeration, or a select that the walks open. Its text still holds what
-  /// a host's element in it writes.
+  /// Whether the holder's `ToString` is ours, and all of its text: its class is exactly one of the
+  /// base runtime's holders, other than an enumeration, or an aggregate or a select that the walks
+  /// open, and so is every value in it.
   static bool WritesOwnText(QelAttribute& holder);
 
   /// Deletes the elements of `aggregate` from `first` on, and all that they hold; those before
