@@ -114,14 +114,21 @@ std::string QualifiedName(const Member& member) {
               {{"owner", member.owner->name.text}, {"name", member.identifier}});
 }
 
+std::string Remark(const Member& member) {
+  if (member.role == Role::Inverse) return " inverse";
+  if (member.role == Role::Redeclared) return " in place of " + QualifiedName(*member.origin);
+  return "";
+}
+
 // The type number, and the positions that the members of the class itself do not show.
 std::string Documentation(const Entity& entity) {
   std::string inherited;
   for (const Member* member : entity.positions) {
     if (member->owner == &entity) continue;
-    inherited += Fill("\n///   [${position}] ${member}",
+    inherited += Fill("\n///   [${position}] ${member}${remark}",
                       {{"position", std::to_string(entity.PositionOf(*member))},
-                       {"member", QualifiedName(*member)}});
+                       {"member", QualifiedName(*member)},
+                       {"remark", member->role == Role::Inverse ? " inverse" : ""}});
   }
   return Fill("/// Entity type ${number}.${heading}${inherited}",
               {{"number", std::to_string(entity.number)},
@@ -134,12 +141,6 @@ std::string Declaration(const Member& member) {
               {{"namespace", member.holderIsInSchema ? "" : "QEL_BASE::"},
                {"holder", member.holder},
                {"name", member.identifier}});
-}
-
-std::string Remark(const Member& member) {
-  if (member.role == Role::Inverse) return " inverse";
-  if (member.role == Role::Redeclared) return " in place of " + QualifiedName(*member.origin);
-  return "";
 }
 
 std::string Members(const Entity& entity) {
