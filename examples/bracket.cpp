@@ -1,7 +1,7 @@
 // Builds a small product and a shape, prints them, reads three values by name, resolves their
 // inverse attributes and walks them with a visitor. The README shows what follows this comment,
 // and what the program prints.
-#include <QelKOVIX/QelKOVIX.h>  // or one class: <QelKOVIX/entities/geometry/CARTESIAN_POINT.h>
+#include <QelKOVIX/QelKOVIX.h>  // or a class: its header and <QelBase/QelObjectAdmin.h>
 
 #include <iostream>
 #include <string>
