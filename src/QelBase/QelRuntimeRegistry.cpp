@@ -31,7 +31,10 @@ struct QelRuntimeRegistry::State {
     }
   };
   struct ByClass {
-    static std::size_t Hash(const std::type_info& entityClass) { return entityClass.hash_code(); }
+    // Of the name, as two objects of one class's type information compare by their names.
+    static std::size_t Hash(const std::type_info& entityClass) {
+      return Finish(MixText(entityClass.name(), 0));
+    }
     static std::size_t Hash(const QelEntityRuntimeType& record) {
       return Hash(*record.entityClass_);
     }
