@@ -20,7 +20,7 @@ const Setter kInteger{[](QelAttribute& a) { a.SetQelInteger(-7); }, "-7"};
 const Setter kString{[](QelAttribute& a) { a.SetQelString("bolt"); }, "bolt"};
 const Setter kLink{[](QelAttribute& a) { a.SetQelLink(12); }, "#12"};
 const Setter kElement{[](QelAttribute& a) { a.AddValue(new QelInteger(41)); }, "41"};
-const Setter kLiteral{[](QelAttribute& a) { a.SetQelEnumeration("T"); }, "\"T\""};
+const Setter kLiteral{[](QelAttribute& a) { a.SetQelEnumeration("T"); }, "the literal 'T'"};
 const Setter kTypeName{[](QelAttribute& a) { a.AddQelSelectTypeName("LABEL"); }, "LABEL"};
 
 template <class Holder>

@@ -188,15 +188,43 @@ TEST(Refusal, NamesATypeByTwoTextsThatNeverRunTogether) {
 // A value of ours shows as its `ToString` writes it, which escapes a string's text once. A host's
 // text is escaped, and so is one of ours that holds a host's element anywhere: an element that
 // writes a line break and one that writes the escape of a line break give two texts.
+// A refusal of a value says what the holder takes, and quotes the caller's text as every message
+// does.
+TEST(Refusal, NamesWhatTheHolderTakes) {
+  const std::vector<std::pair<std::function<void()>, std::string>> refusals = {
+      {[] { QelInteger().SetQelString("5"); }, "an integer cannot take the string '5'"},
+      {[] { QelAggregation().SetQelReal(2.5); }, "an aggregate cannot take the real 2.5"},
+      {[] { QelLink().SetQelEnumeration("T"); }, "a link cannot take the literal 'T'"},
+      {[] {
+         STEP_KOVIX::MEASURE_VALUE value;
+         value.AddValue(&value);
+       },
+       "the select STEP_KOVIX::MEASURE_VALUE cannot take itself as an element"},
+      {[] { RawText("x").SetQelInteger(1); },
+       "the holder QEL_BASE::(anonymous namespace)::RawText cannot take the integer 1"},
+      {[] { STEP_KOVIX::KNOT_TYPE().SetQelEnumeration("MILI"); },
+       "the enumeration STEP_KOVIX::KNOT_TYPE has no literal 'MILI'; its literals are "
+       "UNIFORM_KNOTS, QUASI_UNIFORM_KNOTS, PIECEWISE_BEZIER_KNOTS, UNSPECIFIED"},
+      {[] {
+         STEP_KOVIX::KNOT_TYPE().SetQelEnumeration(
+             static_cast<STEP_KOVIX::KNOT_TYPE::Enumeration>(4));
+       },
+       "the enumeration STEP_KOVIX::KNOT_TYPE has no position 4; its literals are "
+       "UNIFORM_KNOTS, QUASI_UNIFORM_KNOTS, PIECEWISE_BEZIER_KNOTS, UNSPECIFIED, from position 0"},
+  };
+  for (const auto& [refuse, message] : refusals) {
+    EXPECT_THAT(refuse, testing::ThrowsMessage<std::exception>(testing::StrEq(message)));
+  }
+}
+
 TEST(Refusal, ShowsAValueAsItIsWrittenOnce) {
   const std::vector<std::pair<std::function<void()>, std::string>> refusals = {
       {[] { QelString("x\ny").GetQelReal(); }, R"(the attribute value 'x\X\0Ay' is no real)"},
       {[] { QelString("back\\slash").GetQelInteger(); },
        R"(the attribute value 'back\\slash' is no integer)"},
       {[] { QelReal().AddValue(new QelString("x\ny")); },
-       R"(this attribute cannot take the element 'x\X\0Ay')"},
-      {[] { QelReal().SetQelString("x\ny"); },
-       R"(this attribute cannot take the string 'x\X\0Ay')"},
+       R"(a real cannot take the element 'x\X\0Ay')"},
+      {[] { QelReal().SetQelString("x\ny"); }, R"(a real cannot take the string 'x\X\0Ay')"},
       {[] { RawText("x\ny").GetQelReal(); }, R"(the attribute value x\X\0Ay is no real)"},
       {[] { RawText("back\\slash").GetQelReal(); },
        R"(the attribute value back\\slash is no real)"},

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -97,10 +98,15 @@ TEST(Select, TakesOnlyATypeNameThatIsAnIdentifier) {
   MEASURE_VALUE value;
   value.AddQelSelectTypeName("LENGTH_MEASURE");
   value.SetQelReal(2.5);
-  for (const std::string bad :
-       {"length measure", "LENGTH_MEASURE('x'),#5=B(2.5)", "", "2D", "_X", "\u00c9TAT"}) {
-    EXPECT_THAT([&] { value.AddQelSelectTypeName(bad); },
-                FailsWith('"' + bad + "\" is no type name"));
+  // Quoted as every caller's text is, an apostrophe doubled.
+  for (const auto& [bad, quoted] : std::vector<std::pair<std::string, std::string>>{
+           {"length measure", "'length measure'"},
+           {"LENGTH_MEASURE('x'),#5=B(2.5)", "'LENGTH_MEASURE(''x''),#5=B(2.5)'"},
+           {"", "''"},
+           {"2D", "'2D'"},
+           {"_X", "'_X'"},
+           {"\u00c9TAT", "'\u00c9TAT'"}}) {
+    EXPECT_THAT([&] { value.AddQelSelectTypeName(bad); }, FailsWith(quoted + " is no type name"));
   }
   EXPECT_EQ(value.ToString(), "LENGTH_MEASURE(2.5)");
   EXPECT_TRUE(value.IsLENGTH_MEASURE());

@@ -10,8 +10,8 @@ namespace QEL_BASE {
 namespace {
 
 // Each caller escapes what it shows of a caller's text or a value.
-[[noreturn]] void Refuse(const std::string& what) {
-  throw std::invalid_argument("this attribute cannot take " + what);
+[[noreturn]] void Refuse(const QelAttribute& holder, const std::string& what) {
+  throw std::invalid_argument(DescribeHolder(holder) + " cannot take " + what);
 }
 
 }  // namespace
@@ -26,30 +26,34 @@ bool QelAttribute::IsNotProvided() { return notProvided_; }
 
 bool QelAttribute::IsOmitted() { return omitted_; }
 
-void QelAttribute::SetQelReal(double value) { Refuse("the real " + QelReal(value).ToString()); }
+void QelAttribute::SetQelReal(double value) {
+  Refuse(*this, "the real " + QelReal(value).ToString());
+}
 
-void QelAttribute::SetQelInteger(int value) { Refuse("the integer " + std::to_string(value)); }
+void QelAttribute::SetQelInteger(int value) {
+  Refuse(*this, "the integer " + std::to_string(value));
+}
 
 void QelAttribute::SetQelString(std::string value) {
-  Refuse("the string " + QelString(std::move(value)).ToString());
+  Refuse(*this, "the string " + QelString(std::move(value)).ToString());
 }
 
 void QelAttribute::SetQelLink(int entityNumber) {
-  Refuse("the link #" + std::to_string(entityNumber));
+  Refuse(*this, "the link #" + std::to_string(entityNumber));
 }
 
 void QelAttribute::AddValue(QelAttribute* value) {
-  Refuse("the element " + ShowValue(*Adopt(value)));
+  Refuse(*this, "the element " + ShowValue(*Adopt(value)));
 }
 
 void QelAttribute::SetQelEnumeration(const std::string& literal) {
-  Refuse("the literal \"" + Escape(literal) + '"');
+  Refuse(*this, "the literal " + Quote(literal));
 }
 
 // The interface takes the name by value, for the selects that keep it.
 // NOLINTNEXTLINE(performance-unnecessary-value-param)
 void QelAttribute::AddQelSelectTypeName(std::string name) {
-  Refuse("the type name " + Escape(name));
+  Refuse(*this, "the type name " + Quote(name));
 }
 
 double QelAttribute::GetQelReal() { ThrowHoldsNo("real"); }
@@ -61,8 +65,8 @@ int QelAttribute::GetQelLink() { return 0; }
 std::string QelAttribute::AbsenceMark() const { return omitted_ ? "*" : "$"; }
 
 std::unique_ptr<QelAttribute> QelAttribute::Adopt(QelAttribute* value) const {
-  if (value == nullptr) Refuse("a null element");
-  if (value == this) Refuse("itself as an element");
+  if (value == nullptr) Refuse(*this, "a null element");
+  if (value == this) Refuse(*this, "itself as an element");
   return std::unique_ptr<QelAttribute>(value);
 }
 

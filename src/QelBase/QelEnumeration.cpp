@@ -1,11 +1,34 @@
 #include <QelBase/QelAttributeVisitor.h>
 #include <QelBase/QelEnumeration.h>
 #include <QelBase/internal/Escape.h>
+#include <QelBase/internal/ShowValue.h>
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace QEL_BASE {
+
+namespace {
+
+// The literals of an enumeration by their positions, as a refusal lists them: "its literals are
+// EXA, PETA, TERA", or "it has no literals".
+std::string LiteralsOf(const QelEnumeration::LiteralMap& literals) {
+  if (literals.empty()) return "it has no literals";
+  std::vector<std::pair<int, const std::string*>> byPosition;
+  byPosition.reserve(literals.size());
+  for (const auto& [text, position] : literals) byPosition.emplace_back(position, &text);
+  std::sort(byPosition.begin(), byPosition.end());
+  std::string list = "its literals are ";
+  for (std::size_t i = 0; i < byPosition.size(); ++i) {
+    list.append(i == 0 ? "" : ", ").append(*byPosition[i].second);
+  }
+  return list;
+}
+
+}  // namespace
 
 QelEnumeration::QelEnumeration() : QelEnumeration(&CopyAs<QelEnumeration>) {}
 
@@ -38,7 +61,8 @@ std::unique_ptr<QelAttribute> QelEnumeration::Clone() const { return copier_(*th
 void QelEnumeration::SetQelEnumeration(const std::string& literal, const LiteralMap* literals) {
   const auto found = literals->find(literal);
   if (found == literals->end()) {
-    throw std::invalid_argument("this enumeration has no literal \"" + Escape(literal) + '"');
+    throw std::invalid_argument(DescribeHolder(*this) + " has no literal " + Quote(literal) + "; " +
+                                LiteralsOf(*literals));
   }
   literal_ = &*found;
   MarkPresent();
@@ -48,7 +72,9 @@ void QelEnumeration::SetQelEnumeration(int position, const LiteralMap* literals)
   const auto found = std::find_if(literals->begin(), literals->end(),
                                   [&](const auto& literal) { return literal.second == position; });
   if (found == literals->end()) {
-    throw std::invalid_argument("this enumeration has no position " + std::to_string(position));
+    throw std::invalid_argument(DescribeHolder(*this) + " has no position " +
+                                std::to_string(position) + "; " + LiteralsOf(*literals) +
+                                ", from position 0");
   }
   literal_ = &*found;
   MarkPresent();

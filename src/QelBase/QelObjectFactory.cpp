@@ -15,8 +15,7 @@ void QelObjectFactory::Add(std::vector<std::string>*& list, std::string name, bo
   } else if (list != nullptr) {
     list->push_back(std::move(name));
   } else {
-    throw std::invalid_argument("cannot add \"" + Escape(name) +
-                                "\" to a list that was not started");
+    throw std::invalid_argument("cannot add " + Quote(name) + " to a list that was not started");
   }
 }
 

@@ -28,7 +28,7 @@ class UntypedLiteral final : public QelEnumeration {
   void SetQelEnumeration(const std::string& literal) override {
     constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
     if (literal.empty() || literal.find_first_not_of(kAlphabet) != std::string::npos) {
-      throw std::invalid_argument('"' + Escape(literal) + "\" is no literal");
+      throw std::invalid_argument(Quote(literal) + " is no literal");
     }
     text_ = literal;
     MarkPresent();
@@ -130,7 +130,7 @@ void QelSelect::SetQelEnumeration(const std::string& literal) {
 }
 
 void QelSelect::AddQelSelectTypeName(std::string name) {
-  if (!IsTypeName(name)) throw std::invalid_argument('"' + Escape(name) + "\" is no type name");
+  if (!IsTypeName(name)) throw std::invalid_argument(Quote(name) + " is no type name");
   const bool namedValueIsGone = naming_ == Naming::AfterValue && HeldKind() == Kind::None;
   names_.push_back(std::move(name));
   if (valueIsNewer_ || namedValueIsGone) names_.erase(names_.begin(), names_.end() - 1);

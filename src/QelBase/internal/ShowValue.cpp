@@ -1,6 +1,11 @@
+#include <QelBase/QelEnumeration.h>
+#include <QelBase/QelSimpleHolders.h>
+#include <QelBase/internal/ClassName.h>
 #include <QelBase/internal/Escape.h>
 #include <QelBase/internal/NestedValues.h>
 #include <QelBase/internal/ShowValue.h>
+
+#include <typeinfo>
 
 namespace QEL_BASE {
 
@@ -8,6 +13,26 @@ std::string ShowValue(QelAttribute& value) {
   std::string text = value.ToString();
   const bool isOurs = NestedValues::WritesOwnText(value) && !HasControlCharacter(text);
   return isOurs ? text : Escape(text);
+}
+
+std::string DescribeHolder(const QelAttribute& holder) {
+  const std::type_info& holderClass = typeid(holder);
+  if (holderClass == typeid(QelReal)) return "a real";
+  if (holderClass == typeid(QelInteger)) return "an integer";
+  if (holderClass == typeid(QelString)) return "a string";
+  if (holderClass == typeid(QelBoolean)) return "a boolean";
+  if (holderClass == typeid(QelLogical)) return "a logical";
+  if (holderClass == typeid(QelLink)) return "a link";
+  if (holderClass == typeid(QelAggregation)) return "an aggregate";
+  if (holderClass == typeid(QelSelect)) return "a select";
+  if (holderClass == typeid(QelEnumeration)) return "an enumeration";
+  if (dynamic_cast<const QelEnumeration*>(&holder) != nullptr) {
+    return "the enumeration " + DemangledName(holderClass);
+  }
+  if (dynamic_cast<const QelSelect*>(&holder) != nullptr) {
+    return "the select " + DemangledName(holderClass);
+  }
+  return "the holder " + DemangledName(holderClass);
 }
 
 }  // namespace QEL_BASE

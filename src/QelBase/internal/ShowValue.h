@@ -11,4 +11,9 @@ namespace QEL_BASE {
 /// holds a control character, which only a host's element in it writes, is escaped too.
 std::string ShowValue(QelAttribute& value);
 
+/// What a holder takes, as a refusal names it: "a real", "an aggregate", "the select
+/// STEP_KOVIX::TRIMMING_SELECT", "the enumeration STEP_KOVIX::SI_PREFIX", or a host's holder by its
+/// class, "the holder host::Colour".
+std::string DescribeHolder(const QelAttribute& holder);
+
 }  // namespace QEL_BASE
