@@ -99,14 +99,16 @@ TEST(Select, TakesOnlyATypeNameThatIsAnIdentifier) {
   value.AddQelSelectTypeName("LENGTH_MEASURE");
   value.SetQelReal(2.5);
   // Quoted as every caller's text is, an apostrophe doubled.
-  for (const auto& [bad, quoted] : std::vector<std::pair<std::string, std::string>>{
+  for (const auto& item : std::vector<std::pair<std::string, std::string>>{
            {"length measure", "'length measure'"},
            {"LENGTH_MEASURE('x'),#5=B(2.5)", "'LENGTH_MEASURE(''x''),#5=B(2.5)'"},
            {"", "''"},
            {"2D", "'2D'"},
            {"_X", "'_X'"},
            {"\u00c9TAT", "'\u00c9TAT'"}}) {
-    EXPECT_THAT([&] { value.AddQelSelectTypeName(bad); }, FailsWith(quoted + " is no type name"));
+    const std::string& bad = item.first;
+    EXPECT_THAT([&] { value.AddQelSelectTypeName(bad); },
+                FailsWith(item.second + " is no type name"));
   }
   EXPECT_EQ(value.ToString(), "LENGTH_MEASURE(2.5)");
   EXPECT_TRUE(value.IsLENGTH_MEASURE());
