@@ -104,6 +104,7 @@ struct Owned {
   std::set<std::string> directories;
   bool staging = false;  // The staging directory is qelgen's, where it stands.
   bool isListed = false;
+  bool isCutShort = false;  // The list's last line has no end, as a stopped run may leave it.
 };
 
 // Whether `path` begins with the line of a generated file, read no further.
@@ -140,6 +141,7 @@ Owned ReadOwned(const fs::path& directory) {
   }
   Owned owned;
   owned.isListed = true;
+  owned.isCutShort = !text.ends_with('\n');
   // A last line without its end was cut short while it was added, before what it names was made.
   for (std::size_t begin = kListHeader.size(), end = 0;
        (end = text.find('\n', begin)) != std::string::npos; begin = end + 1) {
@@ -170,7 +172,7 @@ void Claim(const fs::path& directory, const Owned& owned, const std::set<std::st
   std::string text;
   if (!owned.isListed) {
     text.append(kListHeader).append(Entries(owned.directories, owned.files));
-  } else if (!ReadFile(path).ends_with('\n')) {
+  } else if (owned.isCutShort) {
     text = "\n";  // Ends the part of a line that a stopped run added.
   }
   text.append(Entries(directories, files)).append(kStagingEntry);
