@@ -34,17 +34,24 @@ struct NestedValues::Opening {
   QelSelect* select = nullptr;
 };
 
+const char* NestedValues::KindOfSimpleHolder(const QelAttribute& holder) {
+  const std::type_info& holderClass = typeid(holder);
+  if (holderClass == typeid(QelReal)) return "a real";
+  if (holderClass == typeid(QelInteger)) return "an integer";
+  if (holderClass == typeid(QelString)) return "a string";
+  if (holderClass == typeid(QelBoolean)) return "a boolean";
+  if (holderClass == typeid(QelLogical)) return "a logical";
+  if (holderClass == typeid(QelLink)) return "a link";
+  return nullptr;
+}
+
 bool NestedValues::WritesOwnText(QelAttribute& holder) {
   std::vector<QelAttribute*> unseen = {&holder};
   while (!unseen.empty()) {
     QelAttribute& value = *unseen.back();
     unseen.pop_back();
     if (value.shape_ == kSimple) {
-      const std::type_info& holderClass = typeid(value);
-      const bool isOurs = holderClass == typeid(QelString) || holderClass == typeid(QelReal) ||
-                          holderClass == typeid(QelInteger) || holderClass == typeid(QelBoolean) ||
-                          holderClass == typeid(QelLogical) || holderClass == typeid(QelLink);
-      if (!isOurs) return false;
+      if (KindOfSimpleHolder(value) == nullptr) return false;
       continue;
     }
     const Opening opening(&value);

@@ -28,6 +28,10 @@ class NestedValues {
     return holder != nullptr && holder->shape_ != kSimple;
   }
 
+  /// What a holder of exactly one of the base runtime's simple classes takes, "a real" to "a link",
+  /// or null for any other class.
+  static const char* KindOfSimpleHolder(const QelAttribute& holder);
+
   /// Whether the holder's `ToString` is ours, and all of its text: its class is exactly one of the
   /// base runtime's holders, other than an enumeration, or an aggregate or a select that the walks
   /// open, and so is every value in it.

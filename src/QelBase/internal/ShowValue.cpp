@@ -1,5 +1,4 @@
 #include <QelBase/QelEnumeration.h>
-#include <QelBase/QelSimpleHolders.h>
 #include <QelBase/internal/ClassName.h>
 #include <QelBase/internal/Escape.h>
 #include <QelBase/internal/NestedValues.h>
@@ -16,13 +15,8 @@ std::string ShowValue(QelAttribute& value) {
 }
 
 std::string DescribeHolder(const QelAttribute& holder) {
+  if (const char* kind = NestedValues::KindOfSimpleHolder(holder)) return kind;
   const std::type_info& holderClass = typeid(holder);
-  if (holderClass == typeid(QelReal)) return "a real";
-  if (holderClass == typeid(QelInteger)) return "an integer";
-  if (holderClass == typeid(QelString)) return "a string";
-  if (holderClass == typeid(QelBoolean)) return "a boolean";
-  if (holderClass == typeid(QelLogical)) return "a logical";
-  if (holderClass == typeid(QelLink)) return "a link";
   if (holderClass == typeid(QelAggregation)) return "an aggregate";
   if (holderClass == typeid(QelSelect)) return "a select";
   if (holderClass == typeid(QelEnumeration)) return "an enumeration";
