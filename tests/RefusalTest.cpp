@@ -44,6 +44,9 @@ struct Widget : virtual QelEntity {
   static QelEntity* New() { return new Widget; }
 };
 
+// For records registered under many names: a class stands for one record.
+QelEntity* MakesNothing() { return nullptr; }
+
 QelEntityRuntimeType* NewRecord(const std::string& name, QelEntityRuntimeType::Factory factory) {
   return new QelEntityRuntimeType(name, "TOYS", factory, 0, 0, 0, false, nullptr, nullptr, nullptr,
                                   1);
@@ -94,8 +97,8 @@ TEST(Refusal, NamesTheCallersTextWholeAndOnOneLine) {
       {"a record registered twice",
        [](Text text) {
          QelRuntimeRegistry& registry = *QelRuntimeRegistry::GetInstance();
-         registry.RegisterEntityRuntimeType(NewRecord(text, &Widget::New), "");
-         registry.RegisterEntityRuntimeType(NewRecord(text, &Widget::New), "");
+         registry.RegisterEntityRuntimeType(NewRecord(text, &MakesNothing), "");
+         registry.RegisterEntityRuntimeType(NewRecord(text, &MakesNothing), "");
        }},
   };
   // Each text, and how a message shows it. The last is what a message shows for the second, which
@@ -156,7 +159,7 @@ TEST(Refusal, NamesATypeByTwoTextsThatNeverRunTogether) {
          QelRuntimeRegistry& registry = *QelRuntimeRegistry::GetInstance();
          for (int time = 0; time < 2; ++time) {
            registry.RegisterEntityRuntimeType(
-               new QelEntityRuntimeType(className, schemaName, &Widget::New, 0, 0, 0, false,
+               new QelEntityRuntimeType(className, schemaName, &MakesNothing, 0, 0, 0, false,
                                         nullptr, nullptr, nullptr, 1),
                "");
          }

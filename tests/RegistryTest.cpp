@@ -50,6 +50,9 @@ struct Widget : virtual QelEntity {
   static QelEntity* New() { return new Widget; }
 };
 
+// A factory of a record that no copy is to find by its class.
+QelEntity* MakesNothing() { return nullptr; }
+
 struct Held : virtual QelEntity {
   Held() { gate.Pass(); }
   Held(const Held& other) = default;
@@ -57,7 +60,7 @@ struct Held : virtual QelEntity {
   static inline Gate gate;
 };
 
-// One class of two records, of which the first is held while the gate is shut.
+// The class of two records, of which the first is held while the gate is shut.
 struct Shared : virtual QelEntity {
   static QelEntity* NewHeld() {
     gate.Pass();
@@ -102,6 +105,7 @@ struct Starved : virtual QelEntity {
   static QelEntity* New() { throw std::bad_alloc(); }
 };
 
+template <int kId>
 struct Late : virtual QelEntity {
   static QelEntity* New() { return new Late; }
 };
@@ -137,7 +141,7 @@ struct Failing : virtual QelEntity {
 // Its factory registers another record of its record's names first.
 struct Overtaken : virtual QelEntity {
   static QelEntity* New() {
-    QEL_BASE::Register("REFUSED_NamesTakenWhileItsFactoryRuns", &Widget::New);
+    QEL_BASE::Register("REFUSED_NamesTakenWhileItsFactoryRuns", &MakesNothing);
     return new Overtaken;
   }
 };
@@ -271,18 +275,29 @@ void AConstructorTakesAMutexThatTheAskerHolds() {
   EXPECT_EQ(NameOf(*CopyOf<host::Tracked>(prototype)), "TRACKED");
 }
 
-// The first record's factory is held while the second registers: the second is found, before and
-// after the first finishes, on every thread.
-void OfTwoRecordsOfOneClassTheFirstToFinishAnswers() {
+// The first record's factory is held while the second registers: the second holds the class, and
+// the first is refused once its factory returns, as a class stands for one record.
+void OfTwoRecordsOfOneClassTheFirstToFinishHoldsIt() {
   host::Shared::gate.shut = true;
-  JoinedThread registering([] { Register("SHARED_FIRST", &host::Shared::NewHeld); });
+  std::string refusal;
+  JoinedThread registering([&] {
+    try {
+      Register("SHARED_FIRST", &host::Shared::NewHeld);
+    } catch (const std::invalid_argument& error) {
+      refusal = error.what();
+    }
+  });
   host::Shared::gate.held.wait();
   Register("SHARED_SECOND", &host::Shared::New);
   const host::Shared prototype;
   EXPECT_EQ(NameOf(prototype), "SHARED_SECOND");
   host::Shared::gate.Open();
   registering.join();
-  EXPECT_NE(QelRuntimeRegistry::GetInstance()->GetEntityRuntimeType("SHARED_FIRST", "HOST"),
+  EXPECT_EQ(refusal,
+            "cannot register the entity type 'SHARED_FIRST' of schema 'HOST': its factory makes "
+            "the class host::Shared, which is the class of the entity type 'SHARED_SECOND' of "
+            "schema 'HOST'; a class stands for one entity type");
+  EXPECT_EQ(QelRuntimeRegistry::GetInstance()->GetEntityRuntimeType("SHARED_FIRST", "HOST"),
             nullptr);
   EXPECT_EQ(NameOf(prototype), "SHARED_SECOND");
   EXPECT_EQ(std::async(std::launch::async, [&] { return NameOf(prototype); }).get(),
@@ -337,8 +352,8 @@ INSTANTIATE_TEST_SUITE_P(Items, HostRegistry,
                                                   ALookupAnswersWhileAConstructorIsHeld},
                                          HostCase{"AConstructorTakesAMutexThatTheAskerHolds",
                                                   AConstructorTakesAMutexThatTheAskerHolds},
-                                         HostCase{"OfTwoRecordsOfOneClassTheFirstToFinishAnswers",
-                                                  OfTwoRecordsOfOneClassTheFirstToFinishAnswers},
+                                         HostCase{"OfTwoRecordsOfOneClassTheFirstToFinishHoldsIt",
+                                                  OfTwoRecordsOfOneClassTheFirstToFinishHoldsIt},
                                          HostCase{"ConstructorsAskOnOtherThreads",
                                                   ConstructorsAskOnOtherThreads},
                                          HostCase{"AFactoryThatThrowsIsRefusedAtOnce",
@@ -370,7 +385,7 @@ TEST_P(RefusedRecord, IsFreedOutsideTheLockUnlessRegistered) {
   const std::string name = std::string("REFUSED_") + item.name;
   std::atomic<int> destroyed = 0;
   auto* const record = new host::CountedRecord(name, item.factory, &destroyed);
-  if (item.before == Before::ARival) Register(name, &host::Widget::New);
+  if (item.before == Before::ARival) Register(name, &host::MakesNothing);
   if (item.before == Before::TheRecord) registry.RegisterEntityRuntimeType(record, "");
   const QelEntityRuntimeType* holder = registry.GetEntityRuntimeType(name, "HOST");
 
@@ -395,15 +410,23 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"NamesTakenWhileItsFactoryRuns", &host::Overtaken::New, Before::Nothing,
                     "is already registered"},
         RefusedCase{"FactoryThrows", &host::Failing::New, Before::Nothing, "failed at once"},
-        RefusedCase{"RegisteredAlready", &host::Widget::New, Before::TheRecord,
-                    "'REFUSED_RegisteredAlready' of schema 'HOST' is already registered"}),
+        RefusedCase{"RegisteredAlready", &host::MakesNothing, Before::TheRecord,
+                    "'REFUSED_RegisteredAlready' of schema 'HOST' is already registered"},
+        RefusedCase{"ClassTaken",
+                    [] { return RecordOf("CARTESIAN_POINT")->CreateInstance().release(); },
+                    Before::Nothing,
+                    "cannot register the entity type 'REFUSED_ClassTaken' of schema 'HOST': its "
+                    "factory makes the class STEP_KOVIX::CARTESIAN_POINT, which is the class of "
+                    "the entity type 'CARTESIAN_POINT' of schema 'STEP_KOVIX'; a class stands for "
+                    "one entity type"}),
     [](const testing::TestParamInfo<RefusedCase>& item) { return item.param.name; });
 
-// Eight threads look up every record, by names and by class, while another registers 4,000 records
-// of a thousand classes, which grows both tables. A lookup finds every record whose registration
-// had finished when it began, and each record that it finds is whole; a record found by its names
-// is found by its class too. A record that is not whole may still look whole on this processor:
-// ThreadSanitizer finds that, so this test runs under `make tsan`.
+// Eight threads look up every record, by names and by class, while another registers 4,000 records,
+// the first 1,024 each of a class of its own and the rest of none, which grows both tables. A
+// lookup finds every record whose registration had finished when it began, and each record that it
+// finds is whole; a record found by its names is found by its class too. A record that is not whole
+// may still look whole on this processor: ThreadSanitizer finds that, so this test runs under `make
+// tsan`.
 TEST(RegistryThreads, LookUpWhileTheTablesGrow) {
   constexpr int kReaders = 8;
   constexpr int kRecords = 4000;
@@ -413,7 +436,7 @@ TEST(RegistryThreads, LookUpWhileTheTablesGrow) {
   names.reserve(kRecords);
   for (int index = 0; index < kRecords; ++index)
     names.push_back("GROWING_" + std::to_string(index));
-  // Record i is of class i % kManyClasses, so record c is the first of class c.
+  // Record c, below kManyClasses, is of class c.
   std::vector<QelEntityPtr> instances;
   instances.reserve(host::kManyClasses);
   for (const QelEntityRuntimeType::Factory factory : host::kManyFactories) {
@@ -466,8 +489,9 @@ TEST(RegistryThreads, LookUpWhileTheTablesGrow) {
       for (int index = 0; index < kRecords; ++index) {
         registry.RegisterEntityRuntimeType(
             new QelEntityRuntimeType(
-                names[index], "HOST", host::kManyFactories[index % host::kManyClasses], 0, 0, 0,
-                false, nullptr, nullptr, new std::vector<std::string>(kMembers), index),
+                names[index], "HOST",
+                index < host::kManyClasses ? host::kManyFactories[index] : &host::MakesNothing, 0,
+                0, 0, false, nullptr, nullptr, new std::vector<std::string>(kMembers), index),
             "");
         finished.store(index + 1, std::memory_order_release);
       }
@@ -477,6 +501,11 @@ TEST(RegistryThreads, LookUpWhileTheTablesGrow) {
   for (int reader = 0; reader < kReaders; ++reader) {
     EXPECT_EQ(faults[reader], 0) << "reader " << reader << ", in " << rounds[reader] << " rounds";
   }
+}
+
+template <int... kIds>
+void RegisterLateRecords(std::integer_sequence<int, kIds...> /*ids*/) {
+  (Register("LATE_" + std::to_string(kIds), &host::Late<kIds>::New), ...);
 }
 
 // Every thread copies and queries the same instances at once, while another registers records.
@@ -521,9 +550,7 @@ TEST(RegistryThreads, CopyAndQueryAtOnce) {
     }
     threads.emplace_back([&] {
       start.arrive_and_wait();
-      for (int late = 0; late < 100; ++late) {
-        Register("LATE_" + std::to_string(late), &host::Late::New);
-      }
+      RegisterLateRecords(std::make_integer_sequence<int, 100>());
     });
   });
   for (const std::vector<std::string>& answer : answers) EXPECT_EQ(answer, expected);

@@ -1,4 +1,5 @@
 #include <QelBase/QelRuntimeRegistry.h>
+#include <QelBase/internal/ClassName.h>
 #include <QelBase/internal/Escape.h>
 #include <QelBase/internal/GrowOnlyTable.h>
 #include <QelBase/internal/ReserveOneMore.h>
@@ -52,21 +53,35 @@ struct QelRuntimeRegistry::State {
     ThrowRegistered(*holder);
   }
 
-  // Under the lock, for a record whose names are free, which the list takes over. All that can fail
-  // comes first, and leaves nothing behind: the room in the tables is published only with the
-  // record, and room in the list is made last.
+  // Under the lock. Refuses a class that another record holds: a copy finds its record by its
+  // class, so a class stands for one record.
+  void RequireFreeClass(const QelEntityRuntimeType& record,
+                        const std::type_info* entityClass) const {
+    if (entityClass == nullptr) return;
+    const QelEntityRuntimeType* holder = byClass.Find(*entityClass);
+    if (holder == nullptr) return;
+    throw std::invalid_argument("cannot register the entity type " +
+                                QuoteType(record.GetQelClassName(), record.GetSchemaName()) +
+                                ": its factory makes the class " + DemangledName(*entityClass) +
+                                ", which is the class of the entity type " +
+                                QuoteType(holder->GetQelClassName(), holder->GetSchemaName()) +
+                                "; a class stands for one entity type");
+  }
+
+  // Under the lock, for a record whose names and class are free, which the list takes over. All
+  // that can fail comes first, and leaves nothing behind: the room in the tables is published only
+  // with the record, and room in the list is made last.
   void Add(std::unique_ptr<QelEntityRuntimeType>& owned, const std::type_info* entityClass) {
     QelEntityRuntimeType& record = *owned;
     auto roomByNames = byNames.MakeRoom();
-    const bool isFirstOfClass = entityClass != nullptr && byClass.Find(*entityClass) == nullptr;
     decltype(byClass)::Room roomByClass;
-    if (isFirstOfClass) roomByClass = byClass.MakeRoom();
+    if (entityClass != nullptr) roomByClass = byClass.MakeRoom();
     ReserveOneMore(records);
     record.entityClass_ = entityClass;
     records.push_back(std::move(owned));
     // By class first: an instance made through the names may be copied, and the copy then asks by
     // class.
-    if (isFirstOfClass) byClass.Insert(&record, std::move(roomByClass));
+    if (entityClass != nullptr) byClass.Insert(&record, std::move(roomByClass));
     byNames.Insert(&record, std::move(roomByNames));
   }
 
@@ -74,7 +89,7 @@ struct QelRuntimeRegistry::State {
   std::mutex mutex;
   std::vector<std::unique_ptr<QelEntityRuntimeType>> records;
   GrowOnlyTable<QelEntityRuntimeType, ByNames> byNames;
-  // The first record of each class whose registration finished.
+  // The record of each class.
   GrowOnlyTable<QelEntityRuntimeType, ByClass> byClass;
 };
 
@@ -105,7 +120,9 @@ void QelRuntimeRegistry::RegisterEntityRuntimeType(QelEntityRuntimeType* record,
     entityClass = &typeid(entity);
   }
   const std::scoped_lock lock(state_->mutex);
-  state_->RequireFreeNames(owned);  // Another record may have taken the names meanwhile.
+  // Another record may have taken the names or the class meanwhile.
+  state_->RequireFreeNames(owned);
+  state_->RequireFreeClass(*owned, entityClass);
   state_->Add(owned, entityClass);
 }
 

@@ -17,7 +17,8 @@ namespace QEL_BASE {
 /// until the process ends, since its records, factories and classes stay in use.
 ///
 /// An instance that its record did not make, such as a copy, finds the record by its C++ class. The
-/// registry learns that class when the record is registered.
+/// registry learns that class when the record is registered, and so a class stands for one record:
+/// give each entity type a class of its own, if only an empty one derived from another.
 class QEL_EXPORT QelRuntimeRegistry {
  public:
   QelRuntimeRegistry(const QelRuntimeRegistry&) = delete;
@@ -27,8 +28,9 @@ class QEL_EXPORT QelRuntimeRegistry {
   /// destructors.
   static QelRuntimeRegistry* GetInstance();
 
-  /// Owns `record` from the call on, and refuses a second one of the same entity and schema name.
-  /// Those two names identify a record; `key` plays no part. Hand a record to one call only, as a
+  /// Owns `record` from the call on, and refuses a second one of the same entity and schema name,
+  /// or one whose factory makes a class that another record holds, with std::invalid_argument.
+  /// The two names identify a record; `key` plays no part. Hand a record to one call only, as a
   /// pointer to one owner: a second call, at once or after a refusal, is the caller's error, so
   /// register once, from a static initialiser or under `std::call_once`. A record handed over again
   /// once it is registered is refused, and stays registered.
@@ -44,9 +46,8 @@ class QEL_EXPORT QelRuntimeRegistry {
   ///
   /// A factory that makes nothing leaves the record unknown by class. What the factory throws is
   /// passed on. A refused record is freed, after the registry's lock is released, so its
-  /// destructor may use the registry. Of several records of one class, a lookup by class finds the
-  /// first whose registration finished. A record is found by its class before it is found by its
-  /// names.
+  /// destructor may use the registry. Of two records of one class registered at once, the first
+  /// to finish holds the class. A record is found by its class before it is found by its names.
   void RegisterEntityRuntimeType(QelEntityRuntimeType* record, const std::string& key);
 
   /// The record of this entity type, or null.
