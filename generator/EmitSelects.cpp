@@ -1,5 +1,9 @@
+#include <string>
+#include <vector>
+
 #include "Emitters.h"
 #include "Names.h"
+#include "Reader.h"
 #include "Text.h"
 
 namespace qelgen {
@@ -40,7 +44,8 @@ constexpr QEL_BASE::QelSelectClass `${name}_class = {
     &QEL_BASE::CopyAs<${name}>,
     ${enumerations},
     &typeid(${name}),
-    &QEL_BASE::MakeEmpty<${name}>};
+    &QEL_BASE::MakeEmpty<${name}>,
+    ${types}};
 
 }  // namespace
 
@@ -85,6 +90,37 @@ std::string Tests(const Select& select, std::string_view pattern) {
   });
 }
 
+// The member types as a refusal lists them, in one literal that a compiler takes, laid over lines
+// of adjacent literals. Types that would make it longer are counted instead.
+std::string TypeList(const Select& select) {
+  constexpr std::size_t kWidth = 88;
+  const std::vector<Select::MemberType>& types = select.memberTypes;
+  std::string literal = "\"";
+  std::size_t length = 0;      // Of the text,
+  std::size_t lineLength = 0;  // and of its last line.
+  for (std::size_t index = 0; index < types.size(); ++index) {
+    std::string part = types[index].name;
+    // Room stays for the count of those after it.
+    const std::size_t after = types.size() - index - 1;
+    const std::size_t room = after > 0 ? (", and " + std::to_string(after) + " more").size() : 0;
+    const std::size_t separator = index == 0 ? 0 : 2;
+    if (length + separator + part.size() + room > kLongestLiteral) {
+      part = "and " + std::to_string(after + 1) + " more";
+      index = types.size();
+    }
+    if (separator > 0) {
+      const bool breaks = lineLength + separator + part.size() > kWidth;
+      literal += breaks ? ", \"\n    \"" : ", ";
+      lineLength = breaks ? 0 : lineLength + separator;
+      length += separator;
+    }
+    literal += part;
+    length += part.size();
+    lineLength += part.size();
+  }
+  return literal + '"';
+}
+
 std::string Source(const Select& select) {
   const std::string& name = select.name.text;
   const std::string rows = Lines(select.enumerations, [](const std::string& enumeration) {
@@ -96,7 +132,8 @@ std::string Source(const Select& select) {
                         {"enumerationTable", rows.empty() ? "" : table},
                         {"enumerations", rows.empty() ? "{}" : name + "_enumerations"},
                         {"name", name},
-                        {"tests", Tests(select, kTestDefinition)}});
+                        {"tests", Tests(select, kTestDefinition)},
+                        {"types", TypeList(select)}});
 }
 
 }  // namespace

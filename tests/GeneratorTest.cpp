@@ -376,6 +376,12 @@ TEST(Generator, WritesNoStringLiteralLongerThanCompilersTake) {
   for (int number = 0; number < 4000; ++number) {
     schema += "  AP242::SUBTYPE_" + std::to_string(number) + '\n';
   }
+  // 300 types of 250 characters: a select's list of them, as its refusals give it, would be longer.
+  std::string types;
+  for (int number = 1000; number < 1300; ++number) {
+    types += "  " + std::string(246, 'D') + std::to_string(number) + '\n';
+  }
+  schema += "defined\n" + types + "select S\n" + types;
   const Files files = FilesOf(schema);
   for (const auto& [path, text] : files) {
     if (path.ends_with(".cpp") || path.ends_with(".h")) {
@@ -384,6 +390,12 @@ TEST(Generator, WritesNoStringLiteralLongerThanCompilersTake) {
   }
   EXPECT_NE(files.at("registration/Rows0011.cpp").find("kFurtherOf11"), std::string::npos)
       << "The list of subtypes, of 75,000 characters, is not continued";
+  const std::string& select = files.at("types/S.cpp");
+  const std::string type = std::string(246, 'D');
+  EXPECT_TRUE(select.find(type + "1259, ") != std::string::npos &&
+              select.find(type + "1260, ") == std::string::npos &&
+              select.find("and 40 more\"}") != std::string::npos)
+      << "The select's list of types does not end with the 260 that fit and the count of the rest";
 
   const std::string longer(kLongestLiteral + 1, 'b');
   ExpectRejected("", {{"entity A 11\n  " + longer + " real", 2,

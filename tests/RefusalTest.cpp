@@ -2,6 +2,7 @@
 // process of its own because it registers records, which the totals of the other tests leave out.
 #include <QelKOVIX/types/KNOT_TYPE.h>
 #include <QelKOVIX/types/MEASURE_VALUE.h>
+#include <QelKOVIX/types/TRIMMING_SELECT.h>
 
 #include <functional>
 #include <set>
@@ -26,6 +27,15 @@ class Prefix : public QelEnumeration {
     static const LiteralMap kLiterals = {{"MILLI", 0}, {"KILO", 1}};
     QelEnumeration::SetQelEnumeration(literal, &kLiterals);
   }
+};
+
+// A host's select, whose class lists its types.
+class Shade : public QelSelect {
+ public:
+  Shade() : QelSelect(&kClass) {}
+
+ private:
+  static constexpr QelSelectClass kClass{.copier = &CopyAs<Shade>, .types = "GREY, RGB_COLOUR"};
 };
 
 // A host's holder of a kind that no visitor knows, which prints what it holds as it is.
@@ -199,10 +209,33 @@ TEST(Refusal, NamesWhatTheHolderTakes) {
       {[] { QelAggregation().SetQelReal(2.5); }, "an aggregate cannot take the real 2.5"},
       {[] { QelLink().SetQelEnumeration("T"); }, "a link cannot take the literal 'T'"},
       {[] {
-         STEP_KOVIX::MEASURE_VALUE value;
+         STEP_KOVIX::TRIMMING_SELECT value;
          value.AddValue(&value);
        },
-       "the select STEP_KOVIX::MEASURE_VALUE cannot take itself as an element"},
+       "the select STEP_KOVIX::TRIMMING_SELECT cannot take itself as an element; its types are "
+       "CARTESIAN_POINT, PARAMETER_VALUE"},
+      {[] {
+         STEP_KOVIX::TRIMMING_SELECT value;
+         value.SetQelReal(1);
+         value.AddValue(value.GetQelSelectValue());
+       },
+       "the select STEP_KOVIX::TRIMMING_SELECT cannot take the value that it holds as an element; "
+       "its types are CARTESIAN_POINT, PARAMETER_VALUE"},
+      {[] { STEP_KOVIX::TRIMMING_SELECT().SetQelEnumeration("Mili"); },
+       "the select STEP_KOVIX::TRIMMING_SELECT cannot take the literal 'Mili', as a literal is "
+       "made of A to Z, 0 to 9 and _; its types are CARTESIAN_POINT, PARAMETER_VALUE"},
+      {[] { Shade().AddValue(nullptr); },
+       "the select QEL_BASE::(anonymous namespace)::Shade cannot take a null element; its types "
+       "are GREY, RGB_COLOUR"},
+      {[] { QelSelect().AddQelSelectTypeName("2D"); },
+       "a select cannot take the type name '2D', as a type name is a letter, then letters, digits "
+       "or underscores"},
+      {[] {
+         QelSelect value;
+         value.SetQelEnumeration("T");
+         value.GetQelSelectValue()->SetQelEnumeration("t");
+       },
+       "the literal of a select cannot be 't', as a literal is made of A to Z, 0 to 9 and _"},
       {[] { RawText("x").SetQelInteger(1); },
        "the holder QEL_BASE::(anonymous namespace)::RawText cannot take the integer 1"},
       {[] { STEP_KOVIX::KNOT_TYPE().SetQelEnumeration("MILI"); },

@@ -108,7 +108,8 @@ TEST(Select, TakesOnlyATypeNameThatIsAnIdentifier) {
            {"\u00c9TAT", "'\u00c9TAT'"}}) {
     const std::string& bad = item.first;
     EXPECT_THAT([&] { value.AddQelSelectTypeName(bad); },
-                FailsWith(item.second + " is no type name"));
+                FailsWith("the select STEP_KOVIX::MEASURE_VALUE cannot take the type name " +
+                          item.second + ", as"));
   }
   EXPECT_EQ(value.ToString(), "LENGTH_MEASURE(2.5)");
   EXPECT_TRUE(value.IsLENGTH_MEASURE());

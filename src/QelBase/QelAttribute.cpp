@@ -7,14 +7,6 @@
 #include <utility>
 
 namespace QEL_BASE {
-namespace {
-
-// Each caller escapes what it shows of a caller's text or a value.
-[[noreturn]] void Refuse(const QelAttribute& holder, const std::string& what) {
-  throw std::invalid_argument(DescribeHolder(holder) + " cannot take " + what);
-}
-
-}  // namespace
 
 QelAttribute::~QelAttribute() = default;
 
@@ -27,33 +19,33 @@ bool QelAttribute::IsNotProvided() { return notProvided_; }
 bool QelAttribute::IsOmitted() { return omitted_; }
 
 void QelAttribute::SetQelReal(double value) {
-  Refuse(*this, "the real " + QelReal(value).ToString());
+  RefuseValue(*this, "the real " + QelReal(value).ToString());
 }
 
 void QelAttribute::SetQelInteger(int value) {
-  Refuse(*this, "the integer " + std::to_string(value));
+  RefuseValue(*this, "the integer " + std::to_string(value));
 }
 
 void QelAttribute::SetQelString(std::string value) {
-  Refuse(*this, "the string " + QelString(std::move(value)).ToString());
+  RefuseValue(*this, "the string " + QelString(std::move(value)).ToString());
 }
 
 void QelAttribute::SetQelLink(int entityNumber) {
-  Refuse(*this, "the link #" + std::to_string(entityNumber));
+  RefuseValue(*this, "the link #" + std::to_string(entityNumber));
 }
 
 void QelAttribute::AddValue(QelAttribute* value) {
-  Refuse(*this, "the element " + ShowValue(*Adopt(value)));
+  RefuseValue(*this, "the element " + ShowValue(*Adopt(value)));
 }
 
 void QelAttribute::SetQelEnumeration(const std::string& literal) {
-  Refuse(*this, "the literal " + Quote(literal));
+  RefuseValue(*this, "the literal " + Quote(literal));
 }
 
 // The interface takes the name by value, for the selects that keep it.
 // NOLINTNEXTLINE(performance-unnecessary-value-param)
 void QelAttribute::AddQelSelectTypeName(std::string name) {
-  Refuse(*this, "the type name " + Quote(name));
+  RefuseValue(*this, "the type name " + Quote(name));
 }
 
 double QelAttribute::GetQelReal() { ThrowHoldsNo("real"); }
@@ -65,8 +57,8 @@ int QelAttribute::GetQelLink() { return 0; }
 std::string QelAttribute::AbsenceMark() const { return omitted_ ? "*" : "$"; }
 
 std::unique_ptr<QelAttribute> QelAttribute::Adopt(QelAttribute* value) const {
-  if (value == nullptr) Refuse(*this, "a null element");
-  if (value == this) Refuse(*this, "itself as an element");
+  if (value == nullptr) RefuseValue(*this, "a null element");
+  if (value == this) RefuseValue(*this, "itself as an element");
   return std::unique_ptr<QelAttribute>(value);
 }
 

@@ -7,9 +7,12 @@
 #include <QelBase/internal/DeepCopy.h>
 #include <QelBase/internal/Escape.h>
 #include <QelBase/internal/NestedValues.h>
+#include <QelBase/internal/ShowValue.h>
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace QEL_BASE {
@@ -18,6 +21,15 @@ namespace {
 constexpr QelSelectClass kPlainSelect{
     &CopyAs<QelSelect>, {}, &typeid(QelSelect), &MakeEmpty<QelSelect>};
 
+constexpr std::string_view kLiteralForm = "a literal is made of A to Z, 0 to 9 and _";
+constexpr std::string_view kTypeNameForm =
+    "a type name is a letter, then letters, digits or underscores";
+
+bool IsLiteral(std::string_view text) {
+  constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
+  return !text.empty() && text.find_first_not_of(kAlphabet) == std::string_view::npos;
+}
+
 // The literal of a select, whose enumeration need not be known when it is set.
 class UntypedLiteral final : public QelEnumeration {
  public:
@@ -25,10 +37,11 @@ class UntypedLiteral final : public QelEnumeration {
   UntypedLiteral(const UntypedLiteral& other) : UntypedLiteral() { *this = other; }
   UntypedLiteral& operator=(const UntypedLiteral&) = default;
 
+  // The select checks a literal first; this holder is checked again where it is given one itself.
   void SetQelEnumeration(const std::string& literal) override {
-    constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
-    if (literal.empty() || literal.find_first_not_of(kAlphabet) != std::string::npos) {
-      throw std::invalid_argument(Quote(literal) + " is no literal");
+    if (!IsLiteral(literal)) {
+      throw std::invalid_argument("the literal of a select cannot be " + Quote(literal) + ", as " +
+                                  std::string(kLiteralForm));
     }
     text_ = literal;
     MarkPresent();
@@ -110,7 +123,7 @@ void QelSelect::SetQelLink(int entityNumber) {
 // not provided, and would otherwise delete it from within the aggregate that it now stands in.
 void QelSelect::AddValue(QelAttribute* value) {
   if (value != nullptr && value == value_.get()) {
-    throw std::invalid_argument("this select cannot take the value that it holds as an element");
+    RefuseValue(*this, "the value that it holds as an element");
   }
   std::unique_ptr<QelAttribute> element = Adopt(value);
   if (HeldKind() == Kind::Aggregation) {
@@ -124,13 +137,18 @@ void QelSelect::AddValue(QelAttribute* value) {
 }
 
 void QelSelect::SetQelEnumeration(const std::string& literal) {
+  if (!IsLiteral(literal)) {
+    RefuseValue(*this, "the literal " + Quote(literal) + ", as " + std::string(kLiteralForm));
+  }
   auto holder = std::make_unique<UntypedLiteral>();
   holder->SetQelEnumeration(literal);
   Hold(Kind::Enumeration, std::move(holder));
 }
 
 void QelSelect::AddQelSelectTypeName(std::string name) {
-  if (!IsTypeName(name)) throw std::invalid_argument(Quote(name) + " is no type name");
+  if (!IsTypeName(name)) {
+    RefuseValue(*this, "the type name " + Quote(name) + ", as " + std::string(kTypeNameForm));
+  }
   const bool namedValueIsGone = naming_ == Naming::AfterValue && HeldKind() == Kind::None;
   names_.push_back(std::move(name));
   if (valueIsNewer_ || namedValueIsGone) names_.erase(names_.begin(), names_.end() - 1);

@@ -23,7 +23,7 @@ struct QelSelectClass {
 
   QelCopier copier;
   /// The enumerations among the member types, those of nested selects included.
-  std::span<const Enumeration> enumerations;
+  std::span<const Enumeration> enumerations = {};
   /// These two are set by the base runtime and the generator only, for their own select classes:
   /// the class that, exactly, the walks over nested values open without calling its code, and a
   /// maker of an empty select of that class, into which the copy walk copies. Leave both null in a
@@ -32,6 +32,9 @@ struct QelSelectClass {
   /// other.
   const std::type_info* ownClass = nullptr;
   std::unique_ptr<QelSelect> (*makeEmpty)() = nullptr;
+  /// The member types, as a refusal lists them: "LENGTH_MEASURE, PLANE_ANGLE_MEASURE". Empty lists
+  /// none.
+  std::string_view types = {};
 };
 
 /// What the base runtime and the generator give as `makeEmpty`.

@@ -45,6 +45,12 @@ const char* NestedValues::KindOfSimpleHolder(const QelAttribute& holder) {
   return nullptr;
 }
 
+std::string_view NestedValues::TypesOfSelect(const QelAttribute& holder) {
+  if (holder.shape_ != kSelect) return {};
+  const QelSelectClass* selectClass = static_cast<const QelSelect&>(holder).class_;
+  return selectClass != nullptr ? selectClass->types : std::string_view();
+}
+
 bool NestedValues::WritesOwnText(QelAttribute& holder) {
   std::vector<QelAttribute*> unseen = {&holder};
   while (!unseen.empty()) {

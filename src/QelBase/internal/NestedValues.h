@@ -32,6 +32,9 @@ class NestedValues {
   /// or null for any other class.
   static const char* KindOfSimpleHolder(const QelAttribute& holder);
 
+  /// The member types that the class of a select lists, or none for any other holder.
+  static std::string_view TypesOfSelect(const QelAttribute& holder);
+
   /// Whether the holder's `ToString` is ours, and all of its text: its class is exactly one of the
   /// base runtime's holders, other than an enumeration, or an aggregate or a select that the walks
   /// open, and so is every value in it.

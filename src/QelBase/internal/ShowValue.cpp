@@ -4,6 +4,8 @@
 #include <QelBase/internal/NestedValues.h>
 #include <QelBase/internal/ShowValue.h>
 
+#include <stdexcept>
+#include <string_view>
 #include <typeinfo>
 
 namespace QEL_BASE {
@@ -27,6 +29,13 @@ std::string DescribeHolder(const QelAttribute& holder) {
     return "the select " + DemangledName(holderClass);
   }
   return "the holder " + DemangledName(holderClass);
+}
+
+void RefuseValue(const QelAttribute& holder, const std::string& what) {
+  std::string message = DescribeHolder(holder) + " cannot take " + what;
+  const std::string_view types = NestedValues::TypesOfSelect(holder);
+  if (!types.empty()) message.append("; its types are ").append(types);
+  throw std::invalid_argument(message);
 }
 
 }  // namespace QEL_BASE
