@@ -424,9 +424,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Eight threads look up every record, by names and by class, while another registers 4,000 records,
 // the first 1,024 each of a class of its own and the rest of none, which grows both tables. A
 // lookup finds every record whose registration had finished when it began, and each record that it
-// finds is whole; a record found by its names is found by its class too. A record that is not whole
-// may still look whole on this processor: ThreadSanitizer finds that, so this test runs under `make
-// tsan`.
+// finds is whole; a record found by its names is found by its class too. A record that is not
+// whole may still look whole on this processor: ThreadSanitizer finds that, so this test runs
+// under `make tsan`.
 TEST(RegistryThreads, LookUpWhileTheTablesGrow) {
   constexpr int kReaders = 8;
   constexpr int kRecords = 4000;
