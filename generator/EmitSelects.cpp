@@ -91,7 +91,8 @@ std::string Tests(const Select& select, std::string_view pattern) {
 }
 
 // The member types as a refusal lists them, in one literal that a compiler takes, laid over lines
-// of adjacent literals. Types that would make it longer are counted instead.
+// of adjacent literals. Types that would make it longer are counted instead, all of them where
+// the first is already too long.
 std::string TypeList(const Select& select) {
   constexpr std::size_t kWidth = 88;
   const std::vector<Select::MemberType>& types = select.memberTypes;
@@ -105,7 +106,8 @@ std::string TypeList(const Select& select) {
     const std::size_t room = after > 0 ? (", and " + std::to_string(after) + " more").size() : 0;
     const std::size_t separator = index == 0 ? 0 : 2;
     if (length + separator + part.size() + room > kLongestLiteral) {
-      part = "and " + std::to_string(after + 1) + " more";
+      part = index == 0 ? std::to_string(types.size()) + " types whose names are too long to list"
+                        : "and " + std::to_string(after + 1) + " more";
       index = types.size();
     }
     if (separator > 0) {

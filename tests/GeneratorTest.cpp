@@ -376,12 +376,15 @@ TEST(Generator, WritesNoStringLiteralLongerThanCompilersTake) {
   for (int number = 0; number < 4000; ++number) {
     schema += "  AP242::SUBTYPE_" + std::to_string(number) + '\n';
   }
-  // 300 types of 250 characters: a select's list of them, as its refusals give it, would be longer.
+  // 300 types of 254 characters: a select's list of them, as its refusals give it, would be longer.
+  // So would a list of one type of 65,530 characters and one more.
   std::string types;
   for (int number = 1000; number < 1300; ++number) {
-    types += "  " + std::string(246, 'D') + std::to_string(number) + '\n';
+    types += "  " + std::string(250, 'D') + std::to_string(number) + '\n';
   }
-  schema += "defined\n" + types + "select S\n" + types;
+  const std::string longType(65530, 'L');
+  schema += "defined\n" + types + "  " + longType + "\n  M\nselect S\n" + types + "select T\n  " +
+            longType + "\n  M\n";
   const Files files = FilesOf(schema);
   for (const auto& [path, text] : files) {
     if (path.ends_with(".cpp") || path.ends_with(".h")) {
@@ -390,12 +393,15 @@ TEST(Generator, WritesNoStringLiteralLongerThanCompilersTake) {
   }
   EXPECT_NE(files.at("registration/Rows0011.cpp").find("kFurtherOf11"), std::string::npos)
       << "The list of subtypes, of 75,000 characters, is not continued";
+  // 256 types fit, but not with the count of the rest after them.
   const std::string& select = files.at("types/S.cpp");
-  const std::string type = std::string(246, 'D');
-  EXPECT_TRUE(select.find(type + "1259, ") != std::string::npos &&
-              select.find(type + "1260, ") == std::string::npos &&
-              select.find("and 40 more\"}") != std::string::npos)
-      << "The select's list of types does not end with the 260 that fit and the count of the rest";
+  const std::string type = std::string(250, 'D');
+  EXPECT_TRUE(select.find(type + "1254, ") != std::string::npos &&
+              select.find(type + "1255, ") == std::string::npos &&
+              select.find("and 45 more\"}") != std::string::npos)
+      << "The select's list of types does not end with the 255 that fit and the count of the rest";
+  EXPECT_NE(files.at("types/T.cpp").find("\"2 types whose names are too long to list\"}"),
+            std::string::npos);
 
   const std::string longer(kLongestLiteral + 1, 'b');
   ExpectRejected("", {{"entity A 11\n  " + longer + " real", 2,

@@ -29,13 +29,13 @@ class Prefix : public QelEnumeration {
   }
 };
 
-// A host's select, whose class lists its types.
+// A host's select, whose class lists its types as it likes: a name on each line.
 class Shade : public QelSelect {
  public:
   Shade() : QelSelect(&kClass) {}
 
  private:
-  static constexpr QelSelectClass kClass{.copier = &CopyAs<Shade>, .types = "GREY, RGB_COLOUR"};
+  static constexpr QelSelectClass kClass{.copier = &CopyAs<Shade>, .types = "GREY\nRGB_COLOUR"};
 };
 
 // A host's holder of a kind that no visitor knows, which prints what it holds as it is.
@@ -225,8 +225,8 @@ TEST(Refusal, NamesWhatTheHolderTakes) {
        "the select STEP_KOVIX::TRIMMING_SELECT cannot take the literal 'Mili', as a literal is "
        "made of A to Z, 0 to 9 and _; its types are CARTESIAN_POINT, PARAMETER_VALUE"},
       {[] { Shade().AddValue(nullptr); },
-       "the select QEL_BASE::(anonymous namespace)::Shade cannot take a null element; its types "
-       "are GREY, RGB_COLOUR"},
+       R"(the select QEL_BASE::(anonymous namespace)::Shade cannot take a null element; its types )"
+       R"(are GREY\X\0ARGB_COLOUR)"},
       {[] { QelSelect().AddQelSelectTypeName("2D"); },
        "a select cannot take the type name '2D', as a type name is a letter, then letters, digits "
        "or underscores"},

@@ -34,7 +34,7 @@ std::string DescribeHolder(const QelAttribute& holder) {
 void RefuseValue(const QelAttribute& holder, const std::string& what) {
   std::string message = DescribeHolder(holder) + " cannot take " + what;
   const std::string_view types = NestedValues::TypesOfSelect(holder);
-  if (!types.empty()) message.append("; its types are ").append(types);
+  if (!types.empty()) message.append("; its types are ").append(Escape(types));  // A host's text.
   throw std::invalid_argument(message);
 }
 

@@ -18,7 +18,7 @@ std::string DescribeHolder(const QelAttribute& holder);
 
 /// Throws std::invalid_argument: the holder, as `DescribeHolder` names it, "cannot take" `what`,
 /// in which the caller has shown any text or value. A select whose class lists its types ends the
-/// message with them.
+/// message with them, escaped.
 [[noreturn]] void RefuseValue(const QelAttribute& holder, const std::string& what);
 
 }  // namespace QEL_BASE
