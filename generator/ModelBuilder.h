@@ -141,7 +141,8 @@ class Builder {
 
   void AddSubtypeLists() const;
 
-  void AddSubtypeList(const SubtypeList& list, const Scope& foreignSchemas) const;
+  // Whether the list names every descendant of its entity.
+  bool AddSubtypeList(const SubtypeList& list, const Scope& foreignSchemas) const;
 
   const MemberIndex& IndexOf(const Entity& entity) const {
     return indexes_.try_emplace(&entity, entity.positions).first->second;

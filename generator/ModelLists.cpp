@@ -113,9 +113,18 @@ void Builder::AddSubtypeLists() const {
     }
   }
   Scope listed;
+  std::size_t completeLists = 0;  // Of entities with descendants.
   for (const SubtypeList& list : in_.subtypeLists) {
     listed.Add(list.entity);
-    AddSubtypeList(list, foreignSchemas);
+    const bool isComplete = AddSubtypeList(list, foreignSchemas);
+    if (isComplete && !EntityNamed(list.entity).descendants.empty()) ++completeLists;
+  }
+  // Where every entity with descendants has a list that names them all, none is missing; only
+  // otherwise are the lists gathered to find what is.
+  const auto hasDescendants = [](const Entity& entity) { return !entity.descendants.empty(); };
+  if (completeLists == static_cast<std::size_t>(std::count_if(
+                           model_.entities.begin(), model_.entities.end(), hasDescendants))) {
+    return;
   }
 
   // Each descendant in the list of each of its ancestors: the first, by type number, that is not
@@ -138,7 +147,7 @@ void Builder::AddSubtypeLists() const {
   }
 }
 
-void Builder::AddSubtypeList(const SubtypeList& list, const Scope& foreignSchemas) const {
+bool Builder::AddSubtypeList(const SubtypeList& list, const Scope& foreignSchemas) const {
   Entity& entity = EntityNamed(list.entity);
   const std::unordered_set<const Entity*> descendants(entity.descendants.begin(),
                                                       entity.descendants.end());
@@ -179,6 +188,8 @@ void Builder::AddSubtypeList(const SubtypeList& list, const Scope& foreignSchema
     }
     entity.subtypeList.push_back(qualified);
   }
+  // Each of its own entities stands once, and is a descendant.
+  return before.size() == entity.descendants.size();
 }
 
 void Builder::AddRelation(const Member& inverse, const AttributeDeclaration& declaration,
