@@ -47,10 +47,11 @@ using QEL_BASE::QelEntity::GetMember;
 QEL_BASE::QelAttribute* GetMember(int index) override;)";
 
 // The names that the source gives parameters and variables have a letter in upper case, which no
-// attribute's name has, so that none of them hides a member.
+// attribute's name has, so that none of them hides a member. Accept is defined with the visitor's
+// methods, so that a class's source does not read the visitor's header, which every class added
+// changes.
 constexpr std::string_view kSource = R"(
 ${include}
-#include <QelKOVIX/visitor/EXPRESS_CLASSES_KOVIX_Visitor.h>
 
 namespace STEP_KOVIX {
 
@@ -75,12 +76,6 @@ QEL_BASE::QelEntity* `${name}::New() {
 }
 
 ${getMember}
-
-void ${name}::Accept(`QEL_BASE::QelEntityVisitor* anyVisitor) {
-  if (auto* ourVisitor = dynamic_cast<EXPRESS_CLASSES_KOVIX_Visitor*>(anyVisitor)) {
-    ourVisitor->Visit${name}(this);
-  }
-}
 
 }  // namespace STEP_KOVIX
 )";

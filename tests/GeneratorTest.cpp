@@ -83,7 +83,7 @@ TEST(Generator, RejectsBadTypes) {
            {"entity STEP_KOVIX 11", 1, "STEP_KOVIX is a name of the generated code itself"},
            {"entity QEL_BASE 11", 1, "QEL_BASE is a name of the generated code itself"},
            {"entity PLAIN 11", 1,
-            "the generated entities/area/PLAIN.cpp makes VisitPLAIN of PLAIN, and "
+            "the generated visitor/EXPRESS_CLASSES_KOVIX_Visitor.h makes VisitPLAIN of PLAIN, and "
             "VisitPLAIN is a macro of the compiler or the standard headers"}});
 }
 
