@@ -39,7 +39,9 @@ extern "C" QEL_EXPORT const char ${symbol};
 
 namespace STEP_KOVIX {
 
-[[gnu::used]] static const char* const kSchemaOfTheseHeaders = &${symbol};
+// Kept by the compiler (used) and by the linker (retain), even where it collects unused sections.
+[[gnu::used, gnu::retain]] static const char* const kSchemaOfTheseHeaders =
+    &${symbol};
 
 }  // namespace STEP_KOVIX
 )";

@@ -2,9 +2,10 @@
 # Usage: tests/BuildSystemTest.sh SOURCE_DIRECTORY COMPILER QELGEN
 #
 # Uses the build as a user of CMake would, on a copy of the project whose schema is the small one
-# of tests/hostile: with a multi-configuration generator and with Makefiles, with a qelgen built
-# elsewhere, after removing generated files and a schema's area, and with a host that was built
-# against the headers of another schema. QELGEN is a qelgen built already.
+# of tests/hostile: with the plain commands of a multi-configuration generator and with Makefiles,
+# with a qelgen built elsewhere, after removing generated files and a schema's area, and with hosts
+# that collect unused sections and were built against the headers of another schema. QELGEN is a
+# qelgen built already.
 set -eu
 
 source=$1
@@ -32,7 +33,7 @@ configure() {  # BUILD_DIRECTORY ARGUMENT...
   try_configure "$@" || fail "Configuring $1 failed: $(cat "$1.log")"
 }
 rebuild() {  # BUILD_DIRECTORY
-  cmake --build "$1" --config Release --parallel >"$1.log" 2>&1 ||
+  cmake --build "$1" --parallel >"$1.log" 2>&1 ||
     fail "Building $1 failed: $(cat "$1.log")"
 }
 # Every generated file with its contents.
@@ -40,11 +41,16 @@ tree_of() {  # BUILD_DIRECTORY
   (cd "$1/generated" && find . | sort && find . -type f | sort | xargs cat)
 }
 
-# A host that includes a header of the schema, creates an instance by name only, and is linked with
-# --as-needed, which keeps no library whose symbols it does not use.
-cat >"$work/host.cpp" <<'EOF'
+# Hosts that create an instance by name only, linked with --as-needed, which keeps no library
+# whose symbols they do not use, and with --gc-sections, which drops every section that nothing
+# refers to: one that includes a header of the schema, built by hand and through CMake, and one
+# that includes none, which only the CMake target keeps linked.
+mkdir "$work/hosts"
+cat >"$work/hosts/host.cpp" <<'EOF'
 #include <QelBase/QelObjectAdmin.h>
+#ifdef WITH_HEADER
 #include <QelKOVIX/entities/linux/POINT.h>
+#endif
 
 #include <iostream>
 
@@ -53,24 +59,51 @@ int main() {
   std::cout << admin.CreateEntity("LABELLED_POINT", "STEP_KOVIX", 1)->ToString() << '\n';
 }
 EOF
-build_host() {  # INSTALLATION HOST
-  "$compiler" -std=c++20 -I"$1/include" "$work/host.cpp" -o "$2" -L"$1/lib" -Wl,--as-needed \
+cat >"$work/hosts/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.25)
+project(Hosts CXX)
+find_package(QelKOVIX CONFIG REQUIRED)
+foreach(host with_header by_name_only)
+  add_executable(${host} host.cpp)
+  target_link_libraries(${host} PRIVATE Qel::KOVIX)
+  target_compile_options(${host} PRIVATE -ffunction-sections -fdata-sections)
+  target_link_options(${host} PRIVATE LINKER:--as-needed,--gc-sections)
+endforeach()
+target_compile_definitions(with_header PRIVATE WITH_HEADER)
+EOF
+build_hosts() {  # INSTALLATION
+  # By hand with lld where it is installed, which drops more than the default linker.
+  linker=
+  ! command -v ld.lld >/dev/null || linker=-fuse-ld=lld
+  "$compiler" -std=c++20 -DWITH_HEADER -ffunction-sections -fdata-sections -I"$1/include" \
+    "$work/hosts/host.cpp" -o "$work/host" $linker -L"$1/lib" -Wl,--as-needed,--gc-sections \
     -lQelKOVIX -lQelBase
+  cmake -S "$work/hosts" -B "$work/hosts/build" -G Ninja -DCMAKE_CXX_COMPILER="$compiler" \
+    -DCMAKE_PREFIX_PATH="$1" >"$work/hosts.log" 2>&1 &&
+    cmake --build "$work/hosts/build" >>"$work/hosts.log" 2>&1 ||
+    fail "Building the hosts failed: $(cat "$work/hosts.log")"
+}
+run_hosts() {  # INSTALLATION
+  for host in "$work/host" "$work/hosts/build/with_header" "$work/hosts/build/by_name_only"; do
+    LD_LIBRARY_PATH=$1/lib "$host" >"$work/host.out" 2>&1 ||
+      fail "$host failed: $(cat "$work/host.out")"
+    [ "$(cat "$work/host.out")" = '#1=LABELLED_POINT($,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$);' ] ||
+      fail "$host printed: $(cat "$work/host.out")"
+  done
 }
 
 # With a multi-configuration generator, which puts each configuration's programs apart, qelgen is
-# built in its own place.
+# built in its own place, and the plain commands build and install the same configuration.
 multi=$work/multi
 configure "$multi" -G "Ninja Multi-Config"
 grep -q "^-- Building qelgen" "$multi.log" || fail "qelgen was not built: $(cat "$multi.log")"
 rebuild "$multi"
-cmake --install "$multi" --config Release --prefix "$work/before" >/dev/null
+cmake --install "$multi" --prefix "$work/before" >"$multi.log" 2>&1 ||
+  fail "Installing what the plain build built failed: $(cat "$multi.log")"
 # Every header that qelgen writes is installed, in an area of any name.
 [ -e "$work/before/include/QelKOVIX/entities/internal/BOTH.h" ] || fail "An area was not installed"
-build_host "$work/before" "$work/host"
-LD_LIBRARY_PATH=$work/before/lib "$work/host" >"$work/host.out"
-[ "$(cat "$work/host.out")" = '#1=LABELLED_POINT($,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$);' ] ||
-  fail "The host printed: $(cat "$work/host.out")"
+build_hosts "$work/before"
+run_hosts "$work/before"
 
 # Editing the generator's build runs it again.
 touch "$project/generator/CMakeLists.txt"
@@ -99,16 +132,18 @@ tree_of "$make" | cmp -s - "$work/fresh" || fail "A removed area left files behi
 cmake --install "$make" --prefix "$work/after" >/dev/null
 [ ! -e "$work/after/include/QelKOVIX/entities/extra" ] || fail "A removed area was installed"
 
-# A host runs on the library of its own schema, and on no other.
-LD_LIBRARY_PATH=$work/after/lib "$work/host" >/dev/null || fail "The host did not run on its own"
+# The hosts run on the library of their own schema, and those that include a header on no other.
+run_hosts "$work/after"
 sed -i 's/^  label  string$/  label  string\n  note   string/' "$project/schema/entities/linux/points.schema"
 rebuild "$make"
 cmake --install "$make" --prefix "$work/changed" >/dev/null
-if LD_LIBRARY_PATH=$work/changed/lib "$work/host" >"$work/host.out" 2>&1; then
-  fail "The host ran on the library of another schema: $(cat "$work/host.out")"
-fi
-grep -q "undefined symbol: QelKOVIX_schema_" "$work/host.out" ||
-  fail "The host stopped, but not for its schema: $(cat "$work/host.out")"
+for host in "$work/host" "$work/hosts/build/with_header"; do
+  if LD_LIBRARY_PATH=$work/changed/lib "$host" >"$work/host.out" 2>&1; then
+    fail "$host ran on the library of another schema: $(cat "$work/host.out")"
+  fi
+  grep -q "undefined symbol: QelKOVIX_schema_" "$work/host.out" ||
+    fail "$host stopped, but not for its schema: $(cat "$work/host.out")"
+done
 
 # A qelgen that fails is reported as failing, with what it said; a refusal of the schema as that.
 printf '#!/bin/sh\necho "qelgen broke" >&2\nexit 3\n' >"$work/broken"
@@ -125,4 +160,4 @@ grep -q "^$project/schema/entities/unix/users.schema:7: error: " "$work/refused.
   grep -q "qelgen refused the schema" "$work/refused.log" ||
   fail "A bad schema was reported so: $(cat "$work/refused.log")"
 
-echo "Both generators build the library and keep it right, and a host runs on its own schema only."
+echo "Both generators build the library and keep it right, and hosts run on their own schema only."

@@ -4,8 +4,9 @@
 // too, where the host uses no symbol of it but creates its entities by name.
 #pragma once
 
-// CMake defines this while it compiles the library, whose sources need no tie to themselves, and
-// so are not compiled again for the fingerprint, which changes with every change of a header.
-#ifndef QelKOVIX_EXPORTS
+// The build defines this while it compiles the library, whose sources need no tie to themselves,
+// and so are not compiled again for the fingerprint, which changes with every change of a header.
+// No name of a schema, all in upper or all in lower case, meets it.
+#ifndef QelKOVIX_BUILDING_LIBRARY
 #include <QelKOVIX/frame/SchemaFingerprint.h>
 #endif
