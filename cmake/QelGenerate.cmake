@@ -4,7 +4,7 @@ cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH QEL_SOURCE_DIR)
 # The two modes in which hosts compile our headers.
 set(QEL_LANGUAGE_MODES c++20 gnu++20)
 set(QEL_GENERATOR "" CACHE FILEPATH
-  "The qelgen to run, built elsewhere, as a cross build needs; if empty, the build makes its own")
+  "The qelgen to run, built elsewhere from these sources; if empty, the build makes its own")
 
 # qel_generate(<variable> <schema directory> <output directory>)
 #
@@ -45,11 +45,16 @@ function(qel_generate variable schema_dir output_dir)
   set(${variable} ${files} PARENT_SCOPE)
 endfunction()
 
+# The command that builds a qelgen alone, for the machine that builds, which QEL_GENERATOR can name.
+set(QEL_GENERATOR_COMMAND "cmake -S ${QEL_SOURCE_DIR}/generator -B qelgen-build \
+-DCMAKE_BUILD_TYPE=Release && cmake --build qelgen-build")
+
 # qel_find_generator(<variable>)
 #
 # Sets <variable> to the qelgen to run: QEL_GENERATOR, or else one that it builds in a project of
-# its own below the build tree, with the build's compiler, as it must run before this one is
-# built.
+# its own below the build tree, as it must run before this one is built: with the build's compiler,
+# or, in a cross build, with the compiler of the machine that builds and without the toolchain.
+# Either must say the version of this project.
 function(qel_find_generator variable)
   if(QEL_GENERATOR)
     if(NOT EXISTS ${QEL_GENERATOR} OR IS_DIRECTORY ${QEL_GENERATOR})
@@ -57,6 +62,7 @@ function(qel_find_generator variable)
     endif()
     # A qelgen built anew runs again.
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QEL_GENERATOR})
+    qel_check_generator_version(${QEL_GENERATOR} "QEL_GENERATOR names ${QEL_GENERATOR}, which")
     set(${variable} ${QEL_GENERATOR} PARENT_SCOPE)
     return()
   endif()
@@ -78,35 +84,84 @@ function(qel_find_generator variable)
     ${QEL_SOURCE_DIR}/src/QelBase/internal/Escape.cpp
     ${QEL_SOURCE_DIR}/src/QelBase/internal/Escape.h)
 
-  message(STATUS "Building qelgen, which writes the sources of the schema, in ${binary_dir}")
+  # In a cross build the libraries' compiler makes programs for another machine, so qelgen is
+  # built as a native project: no toolchain, and the compiler that CMake finds there.
+  set(native)
+  set(compiler -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER})
+  set(environment)
+  set(cross_advice)
+  if(CMAKE_CROSSCOMPILING)
+    set(native " for the machine that builds")
+    set(compiler)
+    set(environment ${CMAKE_COMMAND} -E env --unset=CMAKE_TOOLCHAIN_FILE)
+    string(CONCAT cross_advice "\nThis is a cross build: set QEL_GENERATOR to a qelgen of this "
+      "version built for the machine that builds, as this command makes one (qelgen-build/qelgen): "
+      "${QEL_GENERATOR_COMMAND}")
+  endif()
+
+  message(STATUS
+    "Building qelgen, which writes the sources of the schema, in ${binary_dir}${native}")
   # Configured afresh whenever the build's generator or compiler is another than it was.
   set(arguments -G ${CMAKE_GENERATOR} -DCMAKE_BUILD_TYPE=Release
     -DCMAKE_RUNTIME_OUTPUT_DIRECTORY_RELEASE=${program_dir}
-    -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER} -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM})
+    ${compiler} -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM})
   set(arguments_file ${binary_dir}/configured-with.txt)
   if(EXISTS ${arguments_file})
     file(READ ${arguments_file} configured_with)
   endif()
   if(NOT configured_with STREQUAL "${arguments}" OR NOT EXISTS ${binary_dir}/CMakeCache.txt)
     execute_process(
-      COMMAND ${CMAKE_COMMAND} --fresh -S ${source_dir} -B ${binary_dir} ${arguments}
+      COMMAND ${environment} ${CMAKE_COMMAND} --fresh -S ${source_dir} -B ${binary_dir} ${arguments}
       OUTPUT_VARIABLE output
       ERROR_VARIABLE output
       RESULT_VARIABLE status)
     if(NOT status EQUAL 0)
-      message(FATAL_ERROR "Configuring qelgen in ${binary_dir} failed:\n${output}")
+      message(FATAL_ERROR "Configuring qelgen in ${binary_dir} failed:\n${output}${cross_advice}")
     endif()
     file(WRITE ${arguments_file} "${arguments}")
   endif()
-  cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+  # As many jobs as CMAKE_BUILD_PARALLEL_LEVEL says, where it is set, as cmake --build then takes
+  # it; otherwise one for each core, where Makefiles would run one.
+  set(parallel)
+  if("$ENV{CMAKE_BUILD_PARALLEL_LEVEL}" STREQUAL "")
+    cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+    set(parallel --parallel ${cores})
+  endif()
   execute_process(
-    COMMAND ${CMAKE_COMMAND} --build ${binary_dir} --config Release --parallel ${cores}
+    COMMAND ${CMAKE_COMMAND} --build ${binary_dir} --config Release ${parallel}
     OUTPUT_VARIABLE output
     ERROR_VARIABLE output
     RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
-    message(FATAL_ERROR "Building qelgen in ${binary_dir} failed:\n${output}")
+    message(FATAL_ERROR "Building qelgen in ${binary_dir} failed:\n${output}${cross_advice}")
   endif()
+  qel_check_generator_version(${program_dir}/qelgen "The qelgen built in ${binary_dir}${native}")
+endfunction()
+
+# qel_check_generator_version(<qelgen> <what it is>)
+#
+# Stops the configuration unless <qelgen> runs here and says the version of this project, whose
+# sources it must have been built from, as its output is compiled with them.
+function(qel_check_generator_version qelgen what)
+  execute_process(COMMAND ${qelgen} --version
+    OUTPUT_VARIABLE said
+    ERROR_VARIABLE said
+    RESULT_VARIABLE status)
+  string(STRIP "${said}" said)
+  set(wanted "qelgen ${QelKOVIX_VERSION}")
+  if(status EQUAL 0 AND said STREQUAL wanted)
+    return()
+  endif()
+  if(NOT status EQUAL 0 AND NOT status MATCHES "^[0-9]+$")
+    set(answer "cannot run here (${status})")
+  elseif(status EQUAL 0 AND said MATCHES "^qelgen [^\n]+$")
+    set(answer "is ${said}, and this project needs ${wanted}")
+  else()
+    string(CONCAT answer "does not say its version, as ${wanted} does (qelgen --version "
+      "answered ${status}: ${said})")
+  endif()
+  message(FATAL_ERROR "${what} ${answer}. Set QEL_GENERATOR to ${wanted}, built for the machine "
+    "that builds, as this command makes one (qelgen-build/qelgen): ${QEL_GENERATOR_COMMAND}")
 endfunction()
 
 # Flags that a host may pass, which the standard libraries read: NDEBUG for <cassert>, the modes of

@@ -6,13 +6,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Emitters.h"
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::printf("qelgen %s\n", QELGEN_VERSION);
+    return EXIT_SUCCESS;
+  }
   if (argc < 3) {
-    std::fputs("usage: qelgen SCHEMA_DIRECTORY OUTPUT_DIRECTORY [MACRO_LISTING...]\n", stderr);
+    std::fputs(
+        "usage: qelgen SCHEMA_DIRECTORY OUTPUT_DIRECTORY [MACRO_LISTING...]\n"
+        "       qelgen --version\n",
+        stderr);
     return 2;
   }
   const std::vector<std::filesystem::path> macroListings(argv + 3, argv + argc);

@@ -4,8 +4,8 @@
 # Uses the build as a user of CMake would, on a copy of the project whose schema is the small one
 # of tests/hostile: with the plain commands of a multi-configuration generator and with Makefiles,
 # with a qelgen built elsewhere, after removing generated files and a schema's area, and with hosts
-# that collect unused sections and were built against the headers of another schema. QELGEN is a
-# qelgen built already.
+# that collect unused sections and were built against the headers of another schema, and in
+# a cross build. QELGEN is a qelgen built already.
 set -eu
 
 source=$1
@@ -35,6 +35,11 @@ configure() {  # BUILD_DIRECTORY ARGUMENT...
 rebuild() {  # BUILD_DIRECTORY
   cmake --build "$1" --parallel >"$1.log" 2>&1 ||
     fail "Building $1 failed: $(cat "$1.log")"
+}
+# Whether the log of a command says what the pattern matches, in a message that CMake may have
+# broken over lines.
+says() {  # LOG PATTERN
+  tr '\n' ' ' <"$1" | sed 's/  */ /g' | grep -q "$2"
 }
 # Every generated file with its contents.
 tree_of() {  # BUILD_DIRECTORY
@@ -145,19 +150,50 @@ for host in "$work/host" "$work/hosts/build/with_header"; do
     fail "$host stopped, but not for its schema: $(cat "$work/host.out")"
 done
 
-# A qelgen that fails is reported as failing, with what it said; a refusal of the schema as that.
-printf '#!/bin/sh\necho "qelgen broke" >&2\nexit 3\n' >"$work/broken"
-chmod +x "$work/broken"
+# A qelgen that fails is reported as failing, with what it said; one of another version is not
+# run, and the message names both versions and how to build one; a refusal of the schema is
+# reported as that.
+version=$("$qelgen" --version)
+printf '#!/bin/sh\n[ "$1" != --version ] || exec echo "%s"\necho "qelgen broke" >&2\nexit 3\n' \
+  "$version" >"$work/broken"
+printf '#!/bin/sh\necho "qelgen 0.1.0"\n' >"$work/old"
+chmod +x "$work/broken" "$work/old"
 if try_configure "$work/broken-build" -DQEL_GENERATOR="$work/broken"; then
   fail "A broken qelgen ran"
 fi
 grep -q "Running qelgen ($work/broken) failed: 3" "$work/broken-build.log" &&
   grep -q "qelgen broke" "$work/broken-build.log" && ! grep -q refused "$work/broken-build.log" ||
   fail "A broken qelgen was reported so: $(cat "$work/broken-build.log")"
+if try_configure "$work/old-build" -DQEL_GENERATOR="$work/old"; then fail "An old qelgen ran"; fi
+says "$work/old-build.log" "names $work/old, which is qelgen 0.1.0, and this project needs $version\. " &&
+  says "$work/old-build.log" "cmake -S $project/generator -B qelgen-build" ||
+  fail "An old qelgen was reported so: $(cat "$work/old-build.log")"
+
+# In a cross build, qelgen is built for the machine that builds, without the toolchain, whose
+# compiler makes programs that cannot start here; where that fails, the message says what to do.
+printf '#!/bin/sh\nexec "%s" "$@" -Wl,--dynamic-linker=/nowhere/ld.so\n' "$compiler" \
+  >"$work/target-c++"
+chmod +x "$work/target-c++"
+printf 'set(CMAKE_SYSTEM_NAME Linux)\nset(CMAKE_CXX_COMPILER %s)\n' "$work/target-c++" \
+  >"$work/toolchain.cmake"
+cross_configure() {  # BUILD_DIRECTORY
+  cmake -S "$project" -B "$1" -G Ninja -DBUILD_TESTING=OFF \
+    -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" >"$1.log" 2>&1
+}
+cross_configure "$work/cross" || fail "Configuring a cross build failed: $(cat "$work/cross.log")"
+grep -q "^-- Building qelgen, .* for the machine that builds$" "$work/cross.log" ||
+  fail "A cross build built no qelgen of its own: $(cat "$work/cross.log")"
+if CXX=/nowhere/c++ cross_configure "$work/cross-failing"; then
+  fail "A cross build ran without a compiler for qelgen"
+fi
+says "$work/cross-failing.log" "This is a cross build: set QEL_GENERATOR .* -B qelgen-build" ||
+  fail "A cross build without a compiler for qelgen was reported so: $(cat "$work/cross-failing.log")"
+
 printf 'entity\n' >>"$project/schema/entities/unix/users.schema"
 if try_configure "$work/refused" -DQEL_GENERATOR="$qelgen"; then fail "A bad schema was taken"; fi
 grep -q "^$project/schema/entities/unix/users.schema:7: error: " "$work/refused.log" &&
   grep -q "qelgen refused the schema" "$work/refused.log" ||
   fail "A bad schema was reported so: $(cat "$work/refused.log")"
 
-echo "Both generators build the library and keep it right, and hosts run on their own schema only."
+echo "Both generators build the library and keep it right, hosts run on their own schema only, and"
+echo "a cross build runs a qelgen for the machine that builds."
