@@ -239,8 +239,9 @@ endfunction()
 #
 # Compiles the sources of the classes among the generated sources of <target> in batches, as
 # CMake's unity builds do, which saves reading the same headers for each class. qelgen lists the
-# entities by type number, so a change of one class recompiles the batch of its number, and a
-# class added with the next number only the last batch. Every other source is compiled alone.
+# types' sources first, then the entities' by type number, so a change of one class recompiles the
+# batch of its number, and a class added with the next number only the last batch. Every other
+# source is compiled alone.
 function(qel_compile_in_batches target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 32)
   set(classes ${ARGN})

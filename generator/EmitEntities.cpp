@@ -47,13 +47,16 @@ using QEL_BASE::QelEntity::GetMember;
 QEL_BASE::QelAttribute* GetMember(int index) override;)";
 
 // The names that the source gives parameters and variables have a letter in upper case, which no
-// attribute's name has, so that none of them hides a member. Accept is defined with the visitor's
-// methods, so that a class's source does not read the visitor's header, which every class added
-// changes.
+// attribute's name has, so that none of them hides a member. Accept hands the visitor to a
+// function that stands with the visitor's methods, so that a class's source does not read the
+// visitor's header, which every class added changes; it takes Accept's arguments in their order,
+// so that Accept is one jump.
 constexpr std::string_view kSource = R"(
 ${include}
 
 namespace STEP_KOVIX {
+
+void VisitAs${name}(`${name}* visitedEntity, `QEL_BASE::QelEntityVisitor* anyVisitor);
 
 ${name}::`${name}() {
   ${fillTable}
@@ -76,6 +79,10 @@ QEL_BASE::QelEntity* `${name}::New() {
 }
 
 ${getMember}
+
+void ${name}::Accept(`QEL_BASE::QelEntityVisitor* anyVisitor) {
+  VisitAs${name}(this, anyVisitor);
+}
 
 }  // namespace STEP_KOVIX
 )";

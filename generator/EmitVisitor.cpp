@@ -52,16 +52,16 @@ ${methods}
 }  // namespace STEP_KOVIX
 )";
 
-// Each class's Accept stands with its method, as the visitor's header, which a class added
-// changes, is read here and not by the class's own source.
+// What each class's Accept calls stands with its method, as the visitor's header, which a class
+// added changes, is read here and not by the class's own source.
 constexpr std::string_view kMethod = R"(
 void EXPRESS_CLASSES_KOVIX_Visitor::`Visit${name}(`${name}* entity) {
   ReportDefault(entity);
 }
 
-void ${name}::Accept(`QEL_BASE::QelEntityVisitor* anyVisitor) {
+void VisitAs${name}(`${name}* visitedEntity, `QEL_BASE::QelEntityVisitor* anyVisitor) {
   if (auto* ourVisitor = dynamic_cast<EXPRESS_CLASSES_KOVIX_Visitor*>(anyVisitor)) {
-    ourVisitor->Visit${name}(this);
+    ourVisitor->Visit${name}(visitedEntity);
   }
 }
 )";

@@ -227,10 +227,12 @@ Generated Generate(const Declarations& declarations, const Macros& macros) {
   for (const auto& file : generated.files) {
     if (file.first.ends_with(".cpp") && !IsClassSource(file.first)) order.push_back(file.first);
   }
-  for (const Entity& entity : model.entities) order.push_back(PathOf(entity) + ".cpp");
+  // The types' before the entities', so that an entity added or removed with the last type number
+  // moves no other class into another batch.
   for (const auto& file : generated.files) {
     if (file.first.starts_with("types/") && IsClassSource(file.first)) order.push_back(file.first);
   }
+  for (const Entity& entity : model.entities) order.push_back(PathOf(entity) + ".cpp");
   for (const auto& file : generated.files) {
     if (!file.first.ends_with(".cpp")) order.push_back(file.first);
   }

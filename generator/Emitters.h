@@ -44,7 +44,8 @@ Macros ReadMacroListings(const std::vector<std::filesystem::path>& listings);
 struct Generated {
   Files files;
   /// Every file, the sources first in the order in which the build compiles them: each that stands
-  /// alone, then those of the classes, which it compiles in batches, the entities' by type number.
+  /// alone, then those of the classes, which it compiles in batches: the types', then the
+  /// entities' by type number.
   std::vector<std::string> order;
 };
 

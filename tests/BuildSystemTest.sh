@@ -169,8 +169,8 @@ says "$work/old-build.log" "names $work/old, which is qelgen 0.1.0, and this pro
   says "$work/old-build.log" "cmake -S $project/generator -B qelgen-build" ||
   fail "An old qelgen was reported so: $(cat "$work/old-build.log")"
 
-# In a cross build, qelgen is built for the machine that builds, without the toolchain, whose
-# compiler makes programs that cannot start here; where that fails, the message says what to do.
+# In a cross build, whose compiler makes programs that cannot start here, qelgen is built for the
+# machine that builds, without the toolchain; where that fails, the message says what to do.
 printf '#!/bin/sh\nexec "%s" "$@" -Wl,--dynamic-linker=/nowhere/ld.so\n' "$compiler" \
   >"$work/target-c++"
 chmod +x "$work/target-c++"
