@@ -33,7 +33,7 @@ bool IsLiteral(std::string_view text) {
 // The literal of a select, whose enumeration need not be known when it is set.
 class UntypedLiteral final : public QelEnumeration {
  public:
-  UntypedLiteral() : QelEnumeration(&CopyAs<UntypedLiteral>) {}
+  UntypedLiteral() : QelEnumeration(&CopyAs<UntypedLiteral>, OwnClass()) {}
   UntypedLiteral(const UntypedLiteral& other) : UntypedLiteral() { *this = other; }
   UntypedLiteral& operator=(const UntypedLiteral&) = default;
 
