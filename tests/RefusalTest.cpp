@@ -246,6 +246,21 @@ TEST(Refusal, NamesWhatTheHolderTakes) {
          value.GetQelSelectValue()->SetQelEnumeration("t");
        },
        "the literal of a select cannot be 't', as a literal is made of A to Z, 0 to 9 and _"},
+      {[] { STEP_KOVIX::SI_PREFIX().SetQelString("MILLI"); },
+       "the enumeration STEP_KOVIX::SI_PREFIX cannot take the string 'MILLI'; a literal is given "
+       "with SetQelEnumeration"},
+      {[] {
+         QelSelect value;
+         value.SetQelEnumeration("T");
+         value.GetQelSelectValue()->SetQelString("F");
+       },
+       "the literal of a select cannot take the string 'F'; a literal is given with "
+       "SetQelEnumeration"},
+      {[] { QelLogical().SetQelString("U"); },
+       "a logical cannot take the string 'U'; a literal is given with SetQelEnumeration"},
+      {[] { Prefix().SetQelString("KILO"); },
+       "the enumeration QEL_BASE::(anonymous namespace)::Prefix cannot take the string 'KILO'; a "
+       "literal is given with SetQelEnumeration"},
       {[] { RawText("x").SetQelInteger(1); },
        "the holder QEL_BASE::(anonymous namespace)::RawText cannot take the integer 1"},
       {[] { STEP_KOVIX::KNOT_TYPE().SetQelEnumeration("MILI"); },

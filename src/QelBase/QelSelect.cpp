@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 
 namespace QEL_BASE {
@@ -73,6 +74,10 @@ bool IsTypeName(std::string_view text) {
 }
 
 }  // namespace
+
+bool IsLiteralOfSelect(const QelAttribute& holder) {
+  return typeid(holder) == typeid(UntypedLiteral);
+}
 
 QelSelect::QelSelect() : QelSelect(&kPlainSelect) {}
 
