@@ -261,6 +261,12 @@ TEST(Refusal, NamesWhatTheHolderTakes) {
       {[] { Prefix().SetQelString("KILO"); },
        "the enumeration QEL_BASE::(anonymous namespace)::Prefix cannot take the string 'KILO'; a "
        "literal is given with SetQelEnumeration"},
+      {[] { QelObjectAdmin().CreateEntity("CARTESIAN_PIONT", "STEP_KOVIX", 1); },
+       "unknown entity type 'CARTESIAN_PIONT' of schema 'STEP_KOVIX'"},
+      {[] { QelObjectAdmin().CreateEntity("CARTESIAN_POINT", "STEP_KOVIKS", 1); },
+       "unknown entity type 'CARTESIAN_POINT' of schema 'STEP_KOVIKS': no type of that schema is "
+       "registered: its library may not be linked or loaded, as --as-needed leaves it out of a "
+       "host that includes none of its headers"},
       {[] { RawText("x").SetQelInteger(1); },
        "the holder QEL_BASE::(anonymous namespace)::RawText cannot take the integer 1"},
       {[] { STEP_KOVIX::KNOT_TYPE().SetQelEnumeration("MILI"); },
