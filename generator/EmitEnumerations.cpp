@@ -46,7 +46,7 @@ ${include}
 
 namespace STEP_KOVIX {
 
-${name}::${name}() `: QelEnumeration(&QEL_BASE::CopyAs<${name}>) {}
+${name}::${name}() `: QelEnumeration(&QEL_BASE::CopyAs<${name}>, `OwnClass()) {}
 
 ${name}::${name}(`const ${name}& other) `: ${name}() {
   *this = other;

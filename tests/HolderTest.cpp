@@ -59,6 +59,15 @@ TEST(Holder, GivesNoValueThatItDoesNotHave) {
   EXPECT_THAT([] { QelString().GetQelString(); }, FailsWith("$ is no string"));
   EXPECT_THAT([] { QelReal(2.5).GetQelInteger(); }, FailsWith("2.5 is no integer"));
 
+  // The elements that a mark hides are kept, and come back with the mark cleared.
+  QelAggregation list;
+  EXPECT_THAT([&] { list.GetQelElements(); }, FailsWith("$ is no aggregate"));
+  list.AddValue(new QelReal(1));
+  list.SetOmitted(true);
+  EXPECT_THAT([&] { list.GetQelElements(); }, FailsWith("* is no aggregate"));
+  list.SetOmitted(false);
+  EXPECT_EQ(list.GetQelElements()->size(), 1U);
+
   QelLink link(3);
   EXPECT_THAT([&] { link.SetQelLink(0); }, FailsWith("0 is below 1"));
   EXPECT_EQ(link.GetQelLink(), 3);

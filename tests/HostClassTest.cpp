@@ -69,7 +69,7 @@ void ReportFromAConstructorWithoutASink() {
   testing::internal::CaptureStderr();
   QelEntity& made = *admin.CreateEntity("REPORTING", "HOST", 1);
   const std::string lines = testing::internal::GetCapturedStderr();
-  EXPECT_THAT(lines, testing::EndsWith("[level 2] REPORTING #0: made\n"));
+  EXPECT_THAT(lines, testing::EndsWith("[level 2] 'REPORTING' #0: made\n"));
   EXPECT_EQ(made.GetQelClassName(), "REPORTING");
   EXPECT_EQ(CopyOf<host::Reporting>(made)->GetQelClassName(), "REPORTING");
 }
@@ -119,8 +119,8 @@ void NameTheClassInTheDefaultLine() {
     QelLog::Report(entity, "not implemented so far", QelLogLevel::Warning);
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "[level 1] MY_POINT #0: not implemented so far\n"
-            "[level 1] MY\\X\\0APOINT\\X\\0A[level 0] forged #0: not implemented so far\n"
+            "[level 1] 'MY_POINT' #0: not implemented so far\n"
+            "[level 1] 'MY\\X\\0APOINT\\X\\0A[level 0] forged' #0: not implemented so far\n"
             "[level 1] host::Throwing #0: not implemented so far\n"
             "[level 1] host::Plain #0: not implemented so far\n");
 }

@@ -2,9 +2,11 @@
 // process of its own because it registers records, which the totals of the other tests leave out.
 #include <QelKOVIX/types/KNOT_TYPE.h>
 #include <QelKOVIX/types/MEASURE_VALUE.h>
+#include <QelKOVIX/types/SI_PREFIX.h>
 #include <QelKOVIX/types/TRIMMING_SELECT.h>
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -36,6 +38,14 @@ class Shade : public QelSelect {
 
  private:
   static constexpr QelSelectClass kClass{.copier = &CopyAs<Shade>, .types = "GREY\nRGB_COLOUR"};
+};
+
+// A host's class derived from a generated enumeration, and one that says it is ours, as only the
+// generated ones may, with the copier of another class.
+class HostPrefix : public STEP_KOVIX::SI_PREFIX {};
+class ClaimingPrefix : public QelEnumeration {
+ public:
+  ClaimingPrefix() : QelEnumeration(&CopyAs<QelEnumeration>, OwnClass()) {}
 };
 
 // A host's holder of a kind that no visitor knows, which prints what it holds as it is.
@@ -236,6 +246,27 @@ TEST(Refusal, NamesWhatTheHolderTakes) {
          value.GetQelSelectValue()->SetQelEnumeration("t");
        },
        "the literal of a select cannot be 't', as a literal is made of A to Z, 0 to 9 and _"},
+      {[] { STEP_KOVIX::SI_PREFIX().SetQelString("MILLI"); },
+       "the enumeration STEP_KOVIX::SI_PREFIX cannot take the string 'MILLI'; a literal is given "
+       "with SetQelEnumeration"},
+      {[] {
+         QelSelect value;
+         value.SetQelEnumeration("T");
+         value.GetQelSelectValue()->SetQelString("F");
+       },
+       "the literal of a select cannot take the string 'F'; a literal is given with "
+       "SetQelEnumeration"},
+      {[] { QelLogical().SetQelString("U"); },
+       "a logical cannot take the string 'U'; a literal is given with SetQelEnumeration"},
+      {[] { Prefix().SetQelString("KILO"); },
+       "the enumeration QEL_BASE::(anonymous namespace)::Prefix cannot take the string 'KILO'; a "
+       "literal is given with SetQelEnumeration"},
+      {[] { QelObjectAdmin().CreateEntity("CARTESIAN_PIONT", "STEP_KOVIX", 1); },
+       "unknown entity type 'CARTESIAN_PIONT' of schema 'STEP_KOVIX'"},
+      {[] { QelObjectAdmin().CreateEntity("CARTESIAN_POINT", "STEP_KOVIKS", 1); },
+       "unknown entity type 'CARTESIAN_POINT' of schema 'STEP_KOVIKS': no type of that schema is "
+       "registered: its library may not be linked or loaded, as --as-needed leaves it out of a "
+       "host that includes none of its headers"},
       {[] { RawText("x").SetQelInteger(1); },
        "the holder QEL_BASE::(anonymous namespace)::RawText cannot take the integer 1"},
       {[] { STEP_KOVIX::KNOT_TYPE().SetQelEnumeration("MILI"); },
@@ -250,6 +281,121 @@ TEST(Refusal, NamesWhatTheHolderTakes) {
   };
   for (const auto& [refuse, message] : refusals) {
     EXPECT_THAT(refuse, testing::ThrowsMessage<std::exception>(testing::StrEq(message)));
+  }
+}
+
+// Beside a string that holds a backslash, which a message shows once where only our holders stand
+// in the value, and twice where a host's stands anywhere in it, hidden by a mark or not.
+TEST(Refusal, ShowsAValueOfOursAsItIsWritten) {
+  using Make = std::function<QelAttribute*()>;
+  const auto select = [](const std::function<void(QelSelect&)>& fill) {
+    return [fill] {
+      auto* value = new STEP_KOVIX::MEASURE_VALUE;
+      fill(*value);
+      return value;
+    };
+  };
+  const auto prefix = [](const std::function<void(STEP_KOVIX::SI_PREFIX&)>& fill) {
+    return [fill] {
+      auto* value = new STEP_KOVIX::SI_PREFIX;
+      fill(*value);
+      return value;
+    };
+  };
+  const auto list = [](const std::vector<Make>& elements, bool omitted = false) {
+    return [elements, omitted] {
+      auto* value = new QelAggregation;
+      for (const Make& element : elements) value->AddValue(element());
+      value->SetOmitted(omitted);
+      return value;
+    };
+  };
+  const Make milli = prefix([](auto& value) { value.SetQelEnumeration("MILLI"); });
+  const Make literal = select([](QelSelect& value) { value.SetQelEnumeration("MILLI"); });
+  const Make rawText = [] { return new RawText("r\\s"); };
+
+  const std::vector<std::tuple<const char*, Make, bool>> cases = {
+      {"a real", [] { return new QelReal(2.5); }, true},
+      {"an integer", [] { return new QelInteger(3); }, true},
+      {"a string", [] { return new QelString("it's"); }, true},
+      {"a boolean",
+       [] {
+         auto* value = new QelBoolean;
+         value->SetQelEnumeration("T");
+         return value;
+       },
+       true},
+      {"a logical",
+       [] {
+         auto* value = new QelLogical;
+         value->SetQelEnumeration("U");
+         return value;
+       },
+       true},
+      {"a link", [] { return new QelLink(7); }, true},
+      {"a new holder of each kind",
+       list({[] { return new QelReal; }, [] { return new QelLink; }, [] { return new QelSelect; },
+             [] { return new QelEnumeration; }, [] { return new QelAggregation; }}),
+       true},
+      {"a generated enumeration", milli, true},
+      {"a generated enumeration, omitted", prefix([](auto& value) { value.SetOmitted(true); }),
+       true},
+      {"a generated enumeration, not provided once more", prefix([](auto& value) {
+         value.SetQelEnumeration(STEP_KOVIX::SI_PREFIX::Enumeration::KILO);
+         value.SetNotProvided(true);
+       }),
+       true},
+      {"a select's literal", literal, true},
+      {"a select that holds a literal, omitted", select([](QelSelect& value) {
+         value.SetQelEnumeration("MILLI");
+         value.SetOmitted(true);
+       }),
+       true},
+      {"a select that holds a literal, not provided", select([](QelSelect& value) {
+         value.SetQelEnumeration("MILLI");
+         value.SetNotProvided(true);
+       }),
+       true},
+      {"a plain select of a named real",
+       [] {
+         auto* value = new QelSelect;
+         value->AddQelSelectTypeName("LENGTH_MEASURE");
+         value->SetQelReal(2.5);
+         return value;
+       },
+       true},
+      {"a generated select of an aggregate of enumerations", select([milli](QelSelect& value) {
+         value.AddValue(milli());
+         value.AddValue(new QelString("\\"));
+       }),
+       true},
+      {"nested aggregates and selects, some marked",
+       list({list({milli, list({literal}, true)}),
+             select([literal](QelSelect& value) { value.AddValue(literal()); })}),
+       true},
+      {"a host's enumeration", [] { return new Prefix; }, false},
+      {"a host's class derived from a generated enumeration", [] { return new HostPrefix; }, false},
+      {"a host's enumeration that names another class", [] { return new ClaimingPrefix; }, false},
+      {"a host's select", [] { return new Shade; }, false},
+      {"a host's holder deep in selects and aggregates",
+       list({milli, select([rawText](QelSelect& value) { value.AddValue(rawText()); })}), false},
+      {"a host's holder in an omitted aggregate", list({rawText}, true), false},
+      {"a host's holder in a select that is not provided", select([rawText](QelSelect& value) {
+         value.AddValue(rawText());
+         value.SetNotProvided(true);
+       }),
+       false},
+  };
+  for (const auto& [name, make, isOurs] : cases) {
+    SCOPED_TRACE(name);
+    QelAggregation value;
+    value.AddValue(new QelString("p\\q"));
+    value.AddValue(make());
+    std::string shown;
+    for (const char c : value.ToString()) shown.append(isOurs || c != '\\' ? 1 : 2, c);
+    EXPECT_THAT([&] { value.GetQelReal(); },
+                testing::ThrowsMessage<std::logic_error>(
+                    testing::StrEq("the attribute value " + shown + " is no real")));
   }
 }
 

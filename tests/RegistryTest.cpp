@@ -21,6 +21,7 @@
 
 #include "HostSupport.h"
 #include "JoinedThread.h"
+#include "LocalClass.h"
 #include "ManyClasses.h"
 
 namespace host {
@@ -163,6 +164,15 @@ struct CountedRecord : QEL_BASE::QelEntityRuntimeType {
   std::atomic<int>* destroyed_;
 };
 
+namespace {
+
+// Of one name with a class of LocalClass.cpp.
+struct Local : virtual QelEntity {
+  static QelEntity* New() { return new Local; }
+};
+
+}  // namespace
+
 struct Gadget : STEP_KOVIX::CARTESIAN_POINT {
   static QelEntity* New() { return new Gadget; }
 };
@@ -217,6 +227,20 @@ TEST(Registry, KnowsATypeByBothNamesAndOnlyOnce) {
   EXPECT_EQ(registry.GetEntityRuntimeType("WIDGET", "HOST"), record);
   EXPECT_EQ(registry.GetEntityRuntimeType("WIDGET", "TOOLS"), nullptr);
   EXPECT_EQ(early.GetQelClassName(), "WIDGET");
+}
+
+// Two classes of one name, each in an anonymous namespace of its own file: each has a record of its
+// own, which its instances and their copies answer, whether or not the compiler marks such names.
+TEST(Registry, TellsApartClassesOfOneNameInTwoFiles) {
+  Register("LOCAL_a", &host::Local::New);
+  host::RegisterOtherLocal();
+  QelObjectAdmin admin;
+  const QelEntity& first = *admin.CreateEntity("LOCAL_a", "HOST", 1);
+  const QelEntity& second = *admin.CreateEntity("LOCAL_b", "HOST", 2);
+  EXPECT_EQ(NameOf(*CopyOf<host::Local>(first)), "LOCAL_a");
+  EXPECT_EQ(NameOf(*host::CopyOfOtherLocal(second)), "LOCAL_b");
+  EXPECT_EQ(NameOf(host::Local()), "LOCAL_a");
+  EXPECT_EQ(NameOf(*host::NewOtherLocal()), "LOCAL_b");
 }
 
 // Registering records of one class name in many schemas takes time in proportion to their number

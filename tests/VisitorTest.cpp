@@ -72,8 +72,8 @@ TEST_F(Visitor, WithoutASinkReportsGoToStandardError) {
   QelExternalMappingEntity().Accept(&visitor);
   visitor.VisitPLANE(nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "[level 1] PLANE #12: not implemented so far\n"
-            "[level 1] QelExternalMappingEntity #0: not implemented so far\n"
+            "[level 1] 'PLANE' #12: not implemented so far\n"
+            "[level 1] 'QelExternalMappingEntity' #0: not implemented so far\n"
             "[level 1] not implemented so far\n");
 }
 

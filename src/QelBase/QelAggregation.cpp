@@ -18,6 +18,7 @@ namespace {
   fresh.reserve(3);
   fresh.push_back(element.release());
   QelAggregation withdrawn;
+  withdrawn.SetNotProvided(false);  // So that it gives its list.
   withdrawn.GetQelElements()->swap(elements);
   elements.swap(fresh);
 }
@@ -93,6 +94,9 @@ void QelAggregation::Accept(QelAttributeVisitor* visitor) {
   if (visitor != nullptr) visitor->VisitQelAggregation(this);
 }
 
-std::vector<QelAttribute*>* QelAggregation::GetQelElements() { return &elements_; }
+std::vector<QelAttribute*>* QelAggregation::GetQelElements() {
+  if (!IsPresent()) ThrowHoldsNo("aggregate");
+  return &elements_;
+}
 
 }  // namespace QEL_BASE

@@ -31,6 +31,8 @@ class QEL_EXPORT QelAggregation : public QelAttribute {
   void Accept(QelAttributeVisitor* visitor) override;
 
   /// Never null. The aggregate owns what the list holds: who takes an element out, deletes it.
+  /// Throws std::logic_error while the aggregate is not provided or omitted, as every getter does;
+  /// the list is still there, and comes back when the mark is cleared.
   virtual std::vector<QelAttribute*>* GetQelElements();
 
  private:

@@ -26,8 +26,12 @@ void QelAttribute::SetQelInteger(int value) {
   RefuseValue(*this, "the integer " + std::to_string(value));
 }
 
+// A holder of literals names the call that gives them, since a literal is easily taken for a
+// string.
 void QelAttribute::SetQelString(std::string value) {
-  RefuseValue(*this, "the string " + QelString(std::move(value)).ToString());
+  std::string what = "the string " + QelString(std::move(value)).ToString();
+  if (TakesLiterals(*this)) what += "; a literal is given with SetQelEnumeration";
+  RefuseValue(*this, what);
 }
 
 void QelAttribute::SetQelLink(int entityNumber) {

@@ -30,9 +30,12 @@ std::string LiteralsOf(const QelEnumeration::LiteralMap& literals) {
 
 }  // namespace
 
-QelEnumeration::QelEnumeration() : QelEnumeration(&CopyAs<QelEnumeration>) {}
+QelEnumeration::QelEnumeration() : QelEnumeration(&CopyAs<QelEnumeration>, OwnClass()) {}
 
 QelEnumeration::QelEnumeration(QelCopier copier) : copier_(copier) {}
+
+QelEnumeration::QelEnumeration(QelCopier copier, OwnClass /*claim*/)
+    : isOwnClass_(true), copier_(copier) {}
 
 QelEnumeration::QelEnumeration(const QelEnumeration& other) : QelEnumeration() { *this = other; }
 

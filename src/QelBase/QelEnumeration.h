@@ -12,6 +12,10 @@ namespace QEL_BASE {
 /// The base of the enumeration classes: holds one literal of the map that the class passes in. A
 /// copy of a class of yours derived from a generated enumeration is of that enumeration, here as
 /// anywhere.
+///
+/// A message shows the text of a generated enumeration as it is, as it shows those of the base
+/// runtime's holders: such a class says so when it constructs this base. The text of a class of
+/// yours is shown as a text of yours, escaped.
 class QEL_EXPORT QelEnumeration : public QelAttribute {
  public:
   /// From the text of each literal to its position, counted from 0.
@@ -36,6 +40,10 @@ class QEL_EXPORT QelEnumeration : public QelAttribute {
 
  protected:
   explicit QelEnumeration(QelCopier copier);
+  /// As the base runtime and the generator construct their own classes: `copier` makes exactly
+  /// the class, and its text is this base's. Leave it to them.
+  struct OwnClass {};
+  QelEnumeration(QelCopier copier, OwnClass /*claim*/);
 
   /// The holder goes on referring to the map, which must be a static of its class. Once
   /// that is destroyed at exit, the holder can be destroyed but no longer read.
@@ -47,7 +55,12 @@ class QEL_EXPORT QelEnumeration : public QelAttribute {
  private:
   const LiteralMap::value_type& Literal();
 
-  QelCopier copier_;  // Belongs to the object's class, so it is neither copied nor assigned.
+  friend class NestedValues;
+
+  // These two belong to the object's class, so they are neither copied nor assigned. The mark
+  // stands first, where it fits in what the base leaves free.
+  bool isOwnClass_ = false;
+  QelCopier copier_;
   const LiteralMap::value_type* literal_ = nullptr;
 };
 

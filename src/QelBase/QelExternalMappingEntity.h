@@ -4,8 +4,10 @@
 
 namespace QEL_BASE {
 
-/// The base for instances of several entity types at once, which no class of a schema stands for.
-/// It has no attributes, and is visited through `VisitQelExternalMappingEntity`.
+/// An entity of no schema, with no attributes, visited through `VisitQelExternalMappingEntity`. The
+/// libraries make none and give it no meaning: it is there for a host's own use, such as a class of
+/// its own derived from it. Its instances answer the queries as `QelExternalMappingEntity` of the
+/// schema `QEL_BASE`, which is not registered.
 class QEL_EXPORT QelExternalMappingEntity : public QelEntity {
  public:
   QelExternalMappingEntity();

@@ -28,11 +28,11 @@ std::shared_ptr<QelLogSink> CurrentSink() {
   return Slot().sink;
 }
 
-// As the entity names itself; else, whatever the reason, as C++ does. Whole and on one line, since
-// a host's class may name itself as it likes.
+// As the entity names its type, quoted as every message quotes a text, since a host's class may
+// name itself as it likes; else, whatever the reason, by its C++ class, which no quote begins.
 std::string NameOf(const QelEntity& entity) {
   try {
-    return Escape(entity.GetQelClassName());
+    return Quote(entity.GetQelClassName());
   } catch (...) {
     return DemangledName(typeid(entity));
   }

@@ -7,8 +7,11 @@
 #include <QelBase/internal/ReserveOneMore.h>
 #include <QelBase/internal/TypeKey.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace QEL_BASE {
 namespace {
@@ -47,6 +50,22 @@ struct LentNumber {
   const unsigned int value;
 };
 
+// A schema of which no type is registered at all is most likely not loaded: a host that includes
+// none of the headers of its library, linked with --as-needed, is linked without it.
+[[noreturn]] void ThrowUnknown(const std::string& className, const std::string& schemaName) {
+  std::string message = "unknown entity type " + QuoteType(className, schemaName);
+  const std::vector<QelEntityRuntimeType*> records =
+      QelRuntimeRegistry::GetInstance()->GetEntityRuntimeTypes();
+  if (std::none_of(records.begin(), records.end(), [&](const QelEntityRuntimeType* record) {
+        return record->GetSchemaName() == schemaName;
+      })) {
+    message +=
+        ": no type of that schema is registered: its library may not be linked or loaded, as "
+        "--as-needed leaves it out of a host that includes none of its headers";
+  }
+  throw std::invalid_argument(message);
+}
+
 }  // namespace
 
 QelAbstractObjectAdmin::~QelAbstractObjectAdmin() = default;
@@ -61,9 +80,7 @@ struct QelObjectAdmin::State {
 
     QelEntityRuntimeType* type =
         QelRuntimeRegistry::GetInstance()->GetEntityRuntimeType(className, schemaName);
-    if (type == nullptr) {
-      throw std::invalid_argument("unknown entity type " + QuoteType(className, schemaName));
-    }
+    if (type == nullptr) ThrowUnknown(className, schemaName);
     return lists.try_emplace(TypeKey::Of(*type), *type, id.value).first->second;
   }
 

@@ -5,6 +5,7 @@
 #include <QelBase/internal/ReserveOneMore.h>
 #include <QelBase/internal/TypeKey.h>
 
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <tuple>
@@ -39,9 +40,20 @@ struct QelRuntimeRegistry::State {
     static std::size_t Hash(const QelEntityRuntimeType& record) {
       return Hash(*record.entityClass_);
     }
+    // One class may have several objects of type information, one in each library, which the C++
+    // runtime tells to be one by their names. A class in an anonymous namespace has one object, but
+    // a name that another file's class of that name may share: Clang writes no mark of the file
+    // into it, and libstdc++ then compares the names alone. Such a class is known by its object.
     static bool Matches(const QelEntityRuntimeType& record, const std::type_info& entityClass) {
-      return *record.entityClass_ == entityClass;
+      return record.entityClass_ == &entityClass || IsSameByName(*record.entityClass_, entityClass);
     }
+    [[gnu::noinline]] static bool IsSameByName(const std::type_info& recordClass,
+                                               const std::type_info& entityClass) {
+      return recordClass == entityClass &&
+             std::strstr(recordClass.name(), kAnonymousNamespace) == nullptr;
+    }
+    // How the mangled names of the Itanium C++ ABI, which GCC and Clang follow, write one.
+    static constexpr const char* kAnonymousNamespace = "_GLOBAL__N_";
   };
 
   // Under the lock. Refuses names that a record holds already. A record handed over again once it

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 
 namespace QEL_BASE {
@@ -33,7 +34,7 @@ bool IsLiteral(std::string_view text) {
 // The literal of a select, whose enumeration need not be known when it is set.
 class UntypedLiteral final : public QelEnumeration {
  public:
-  UntypedLiteral() : QelEnumeration(&CopyAs<UntypedLiteral>) {}
+  UntypedLiteral() : QelEnumeration(&CopyAs<UntypedLiteral>, OwnClass()) {}
   UntypedLiteral(const UntypedLiteral& other) : UntypedLiteral() { *this = other; }
   UntypedLiteral& operator=(const UntypedLiteral&) = default;
 
@@ -73,6 +74,10 @@ bool IsTypeName(std::string_view text) {
 }
 
 }  // namespace
+
+bool IsLiteralOfSelect(const QelAttribute& holder) {
+  return typeid(holder) == typeid(UntypedLiteral);
+}
 
 QelSelect::QelSelect() : QelSelect(&kPlainSelect) {}
 

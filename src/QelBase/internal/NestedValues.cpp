@@ -1,3 +1,4 @@
+#include <QelBase/QelEnumeration.h>
 #include <QelBase/QelSimpleHolders.h>
 #include <QelBase/internal/DeepCopy.h>
 #include <QelBase/internal/NestedValues.h>
@@ -45,6 +46,17 @@ const char* NestedValues::KindOfSimpleHolder(const QelAttribute& holder) {
   return nullptr;
 }
 
+// Exactly a class that says it is ours, as only the base runtime's and the generated ones do: its
+// copier, which then makes exactly its class, makes one of the holder's class and not of a base.
+// Only messages ask, so the copy costs less than keeping the class in every holder would.
+bool NestedValues::IsOwnEnumeration(const QelAttribute& holder) {
+  const auto* enumeration = dynamic_cast<const QelEnumeration*>(&holder);
+  if (enumeration == nullptr || !enumeration->isOwnClass_) return false;
+  const std::unique_ptr<QelAttribute> copy = enumeration->Clone();
+  const QelAttribute& copied = *copy;
+  return typeid(copied) == typeid(holder);
+}
+
 std::string_view NestedValues::TypesOfSelect(const QelAttribute& holder) {
   if (holder.shape_ != kSelect) return {};
   const QelSelectClass* selectClass = static_cast<const QelSelect&>(holder).class_;
@@ -57,7 +69,7 @@ bool NestedValues::WritesOwnText(QelAttribute& holder) {
     QelAttribute& value = *unseen.back();
     unseen.pop_back();
     if (value.shape_ == kSimple) {
-      if (KindOfSimpleHolder(value) == nullptr) return false;
+      if (KindOfSimpleHolder(value) == nullptr && !IsOwnEnumeration(value)) return false;
       continue;
     }
     const Opening opening(&value);

@@ -36,8 +36,8 @@ class NestedValues {
   static std::string_view TypesOfSelect(const QelAttribute& holder);
 
   /// Whether the holder's `ToString` is ours, and all of its text: its class is exactly one of the
-  /// base runtime's holders, other than an enumeration, or an aggregate or a select that the walks
-  /// open, and so is every value in it.
+  /// base runtime's holders, a generated enumeration, or an aggregate or a select that the walks
+  /// open, and so is every value in it, also where a mark hides it.
   static bool WritesOwnText(QelAttribute& holder);
 
   /// Deletes the elements of `aggregate` from `first` on, and all that they hold; those before
@@ -59,6 +59,8 @@ class NestedValues {
 
   struct Opening;
   class Printer;
+
+  static bool IsOwnEnumeration(const QelAttribute& holder);
 
   /// A copy of an element that may nest; the aggregates in it wait in `pending` for their elements.
   static std::unique_ptr<QelAttribute> CopyNesting(QelAttribute* element, Pending& pending);

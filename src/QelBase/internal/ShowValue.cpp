@@ -1,4 +1,5 @@
 #include <QelBase/QelEnumeration.h>
+#include <QelBase/QelSimpleHolders.h>
 #include <QelBase/internal/ClassName.h>
 #include <QelBase/internal/Escape.h>
 #include <QelBase/internal/NestedValues.h>
@@ -16,8 +17,15 @@ std::string ShowValue(QelAttribute& value) {
   return isOurs ? text : Escape(text);
 }
 
+bool TakesLiterals(const QelAttribute& holder) {
+  return dynamic_cast<const QelEnumeration*>(&holder) != nullptr ||
+         dynamic_cast<const QelBoolean*>(&holder) != nullptr ||
+         dynamic_cast<const QelLogical*>(&holder) != nullptr;
+}
+
 std::string DescribeHolder(const QelAttribute& holder) {
   if (const char* kind = NestedValues::KindOfSimpleHolder(holder)) return kind;
+  if (IsLiteralOfSelect(holder)) return "the literal of a select";
   const std::type_info& holderClass = typeid(holder);
   if (holderClass == typeid(QelAggregation)) return "an aggregate";
   if (holderClass == typeid(QelSelect)) return "a select";
