@@ -1,5 +1,5 @@
-// This program includes no header of QelKOVIX and is linked with --as-needed, so the linker leaves
-// the library out, as it does for a host that names the schema's types only as texts.
+// This program includes no header of QelKOVIX and is linked by hand with --as-needed, so the linker
+// leaves the library out, as it does for a host that names the schema's types only as texts.
 #include "Support.h"
 
 namespace QEL_BASE {
