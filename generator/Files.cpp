@@ -13,6 +13,7 @@
 
 #include <QelBase/internal/Escape.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <system_error>
@@ -93,26 +95,52 @@ void Write(const fs::path& path, std::string_view text) {
   }
 }
 
+// An open directory, closed with its holder.
+struct CloseDirectory {
+  void operator()(DIR* directory) const { ::closedir(directory); }
+};
+using OpenDirectory = std::unique_ptr<DIR, CloseDirectory>;
+
 // Calls `visit(path, type)` for everything below `directory`, by its path relative to it and with
 // its own type, a link's being a link. A directory is visited before what it holds, and no link
 // is followed. What cannot be read is reported at its own path.
 template <class Visit>
 void Walk(const fs::path& directory, Visit visit) {
-  std::vector<std::pair<fs::path, std::string>> unread = {{directory, ""}};
+  std::vector<std::string> unread = {""};
   while (!unread.empty()) {
-    const auto [current, relative] = std::move(unread.back());
+    const std::string relative = std::move(unread.back());
     unread.pop_back();
-    std::error_code error;
-    // An iterator that fails becomes the end, with `error` set; one that succeeds clears it.
-    for (fs::directory_iterator entry(current, error), end; entry != end; entry.increment(error)) {
-      std::error_code ignored;  // The entry knows its type from the directory.
-      const fs::file_type type = entry->symlink_status(ignored).type();
-      std::string path = entry->path().filename().string();
-      if (!relative.empty()) path.insert(0, relative + '/');
-      visit(path, type);
-      if (type == fs::file_type::directory) unread.emplace_back(entry->path(), std::move(path));
+    const fs::path current = relative.empty() ? directory : directory / relative;
+    // Below the directory itself, what was a directory and is a link now is not followed either.
+    const int descriptor = ::open(
+        current.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (relative.empty() ? 0 : O_NOFOLLOW));
+    const OpenDirectory opened(descriptor < 0 ? nullptr : ::fdopendir(descriptor));
+    if (!opened) {
+      const int fault = errno;
+      if (descriptor >= 0) ::close(descriptor);
+      errno = fault;
+      Fail(current, "cannot be read");
     }
-    if (error) throw FileError(current, "cannot be read: " + error.message());
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(opened.get());
+      if (entry == nullptr && errno != 0) Fail(current, "cannot be read");
+      if (entry == nullptr) break;
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      std::string path = relative.empty() ? std::string(name) : relative + '/' + entry->d_name;
+      // The directory tells the type of most entries; a look at the entry itself, the rest.
+      fs::file_type type = entry->d_type == DT_DIR   ? fs::file_type::directory
+                           : entry->d_type == DT_REG ? fs::file_type::regular
+                           : entry->d_type == DT_LNK ? fs::file_type::symlink
+                                                     : fs::file_type::unknown;
+      if (entry->d_type == DT_UNKNOWN) {
+        std::error_code error;
+        type = fs::symlink_status(current / name, error).type();
+      }
+      visit(path, type);
+      if (type == fs::file_type::directory) unread.push_back(std::move(path));
+    }
   }
 }
 
@@ -199,9 +227,9 @@ OpenFile Claim(const fs::path& directory) {
 std::set<std::string> DirectoriesOf(const Files& files) {
   std::set<std::string> directories;
   for (const auto& file : files) {
-    fs::path place;
-    for (const fs::path& part : fs::path(file.first).parent_path()) {
-      directories.insert((place /= part).generic_string());
+    for (std::size_t slash = file.first.find('/'); slash != std::string::npos;
+         slash = file.first.find('/', slash + 1)) {
+      directories.insert(file.first.substr(0, slash));
     }
   }
   return directories;
