@@ -540,10 +540,12 @@ TEST(Generator, LoadsEnumerationsInDeclarationOrderAndTheFactoryLast) {
 }
 
 // A select lists the enumerations that a walk in depth first reaches, each once: S is taken again
-// where its cycle comes back to it, and T, outside the cycle, takes S at first.
+// where its cycle comes back to it, and T, outside the cycle, takes S at first. C1 holds nothing
+// but the next select of its cycle, and lists what a walk from that one does, C1 taken again.
 TEST(Generator, ListsTheEnumerationsOfNestedSelectsInTheOrderOfAWalk) {
   const Files files = FilesOf(
       "select S\n  A E1 B\nselect A\n  B E2\nselect B\n  S E3 E2\nselect T\n  E4 S E1\n"
+      "select C1\n  C2\nselect C2\n  E1 C3 E2\nselect C3\n  C1 E3\nselect U\n  C1\n"
       "enumeration E1\n  X\nenumeration E2\n  X\nenumeration E3\n  X\nenumeration E4\n  X");
   const auto rows = [](const std::string& text) {
     std::string names;
@@ -556,6 +558,10 @@ TEST(Generator, ListsTheEnumerationsOfNestedSelectsInTheOrderOfAWalk) {
   EXPECT_EQ(rows(files.at("types/S.cpp")), "E1E3E2");
   EXPECT_EQ(rows(files.at("types/A.cpp")), "E2E1E3");
   EXPECT_EQ(rows(files.at("types/T.cpp")), "E4E3E2E1");
+  EXPECT_EQ(rows(files.at("types/C1.cpp")), "E1E3E2");
+  EXPECT_EQ(rows(files.at("types/C2.cpp")), "E1E2E3");
+  EXPECT_EQ(rows(files.at("types/C3.cpp")), "E1E3E2");
+  EXPECT_EQ(rows(files.at("types/U.cpp")), "E1E3E2");
 }
 
 TEST(Generator, TouchesOnlyWhatChanged) {
