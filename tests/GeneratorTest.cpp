@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -531,6 +532,28 @@ TEST(Names, RenamesKeywordsAndMacrosAndNothingElse) {
       {"other", "other"},    {"index", "index"},    {"final", "final"},
       {"errno_", "errno_"},  {"typeof", "typeof_"}, {"QEL_EXPORT", "QEL_EXPORT_"}};
   for (const auto& [name, identifier] : names) EXPECT_EQ(Identifier(name, macros), identifier);
+}
+
+// The C library's headers of C11 and C17, which a host may include, define macros of names that the
+// C++ headers do not: the build lists them as well, in each mode, so qelgen refuses a class that
+// would be named so. Clang's <stdnoreturn.h> defines noreturn, where GCC's leaves it to C.
+TEST(Generator, RefusesTheMacrosOfTheCLibrary) {
+  std::vector<fs::path> listings;
+  std::istringstream all(ReadFile(MACRO_LISTINGS));
+  for (std::string listing; std::getline(all, listing);) listings.emplace_back(listing);
+  const Macros macros = ReadMacroListings(listings);
+  const auto generate = [&](const std::string& schema) {
+    return Generate(ReadDeclarations({{"entities/area/a.schema", schema}}), macros).files;
+  };
+  for (const std::string name : {"TSS_DTOR_ITERATIONS", "ONCE_FLAG_INIT"}) {
+    EXPECT_THAT([&] { generate("entity " + name + " 11"); },
+                testing::ThrowsMessage<SchemaError>(testing::HasSubstr(
+                    name + " is a macro of the compiler or the standard headers")));
+  }
+#ifdef __clang__
+  EXPECT_THAT(generate("entity A 11\n  noreturn real").at("entities/area/A.h"),
+              testing::HasSubstr("QEL_BASE::QelReal noreturn_;"));
+#endif
 }
 
 TEST(Generator, LoadsEnumerationsInDeclarationOrderAndTheFactoryLast) {
