@@ -6,9 +6,9 @@
 //
 // A run holds a lock on the marker from its start to its end, so that runs into one directory take
 // turns. It walks the directory to learn what stands there, and checks all that can fail before it
-// writes anything. Then it removes what it writes no longer, and writes each changed file beside
-// its place and renames it over it. So a run that is stopped leaves only whole files, and the next
-// one mends the rest.
+// writes anything. Then it removes what it writes no longer, and writes each changed file, or a new
+// directory with all that it holds, beside its place and renames it into place. So a run that is
+// stopped leaves only whole files, and the next one mends the rest.
 #include "Files.h"
 
 #include <QelBase/internal/Escape.h>
@@ -40,7 +40,8 @@ namespace fs = std::filesystem;
 // What the marker holds. A file of its name that holds anything else is not qelgen's.
 constexpr std::string_view kMarkerText =
     "qelgen writes this directory, and replaces or removes anything in it.\n";
-// Where a changed file is written, beside its place. No generated path begins with a point.
+// Where a changed file or a new directory is written, beside its place. No generated path begins
+// with a point.
 constexpr std::string_view kNewFile = ".qelgen-new";
 // The list of what it wrote that qelgen kept in its directories before it marked them.
 constexpr std::string_view kOldList = ".qelgen-files";
@@ -93,6 +94,10 @@ void Write(const fs::path& path, std::string_view text) {
     if (count < 0) Fail(path, "cannot be written");
     text.remove_prefix(static_cast<std::size_t>(count));
   }
+}
+
+void MakeDirectory(const fs::path& path) {
+  if (::mkdir(path.c_str(), 0777) != 0) Fail(path, "cannot be made");
 }
 
 // An open directory, closed with its holder.
@@ -356,12 +361,28 @@ Rewritten WriteGeneratedFiles(const fs::path& output, const Files& files) {
       Fail(directory / path, "cannot be removed");
     }
   }
+  // A new directory is made beside its place with all that it holds, and renamed into place.
+  const std::set<std::string> made(plan.newDirectories.begin(), plan.newDirectories.end());
   for (const std::string& place : plan.newDirectories) {
-    if (::mkdir((directory / place).c_str(), 0777) != 0 && errno != EEXIST) {
+    if (made.contains(ParentOf(place))) continue;  // Made with the one above it.
+    const fs::path beside = (directory / place).parent_path() / kNewFile;
+    const std::string prefix = place + '/';  // What it holds follows it, in order.
+    MakeDirectory(beside);
+    for (auto below =
+             std::upper_bound(plan.newDirectories.begin(), plan.newDirectories.end(), place);
+         below != plan.newDirectories.end() && below->starts_with(prefix); ++below) {
+      MakeDirectory(beside / below->substr(prefix.size()));
+    }
+    for (auto file = files.lower_bound(prefix);
+         file != files.end() && file->first.starts_with(prefix); ++file) {
+      Write(beside / file->first.substr(prefix.size()), file->second);
+    }
+    if (std::rename(beside.c_str(), (directory / place).c_str()) != 0) {
       Fail(directory / place, "cannot be made");
     }
   }
   for (const auto* file : plan.changed) {
+    if (made.contains(ParentOf(file->first))) continue;
     const fs::path target = directory / file->first;
     const fs::path beside = target.parent_path() / kNewFile;
     Write(beside, file->second);

@@ -46,7 +46,8 @@ struct Rewritten {
 /// makes it and marks it as its own, and then replaces or removes whatever stands in it, a link as
 /// a link. It refuses, before it writes anything, a directory that is not its own, and a link or a
 /// file where the directory belongs. A file that is up to date is not touched, so that the build
-/// compiles only what changed; a changed one is written beside its place and renamed over it.
+/// compiles only what changed; a changed one, or a new directory with all that it holds, is
+/// written beside its place and renamed into it.
 Rewritten WriteGeneratedFiles(const std::filesystem::path& output, const Files& files);
 
 }  // namespace qelgen

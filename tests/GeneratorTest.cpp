@@ -431,6 +431,13 @@ TEST(Generator, MendsARunThatWasStoppedAtAnyStep) {
          fs::create_directories(out / "entities/area");
          write(out / kMarker, marker);
        }},
+      {"filled part of a new directory beside its place",
+       [&](const fs::path& out) {
+         WriteGeneratedFiles(out, before);
+         fs::remove_all(out / "types");
+         fs::create_directories(out / ".qelgen-new");
+         write(out / ".qelgen-new/S.h", "// Generated");
+       }},
       {"wrote part of a file beside its place",
        [&](const fs::path& out) {
          WriteGeneratedFiles(out, before);
