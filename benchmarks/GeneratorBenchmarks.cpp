@@ -1,5 +1,6 @@
 // What qelgen takes to read a schema, derive it and make its files, in memory: the real schema, and
-// chains that nest as deep as a schema may, whose time must grow with their length and no faster.
+// chains and a cycle that nest as deep as a schema may, whose time must grow with their length and
+// no faster.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -37,6 +38,17 @@ Files ChainOfSelects(int length) {
   return {{"types/chain.schema", schema}, {"entities/chain/p.schema", "entity P 11\n"}};
 }
 
+// Selects of which each holds the next, and the last the first and an enumeration: each answers
+// the one enumeration, however long the cycle is.
+Files CycleOfSelects(int length) {
+  std::string schema = "enumeration K\n  X\n";
+  for (int i = 0; i < length; ++i) {
+    schema.append("select S").append(std::to_string(i)).append("\n  P S");
+    schema.append(std::to_string((i + 1) % length)).append(i + 1 < length ? "\n" : " K\n");
+  }
+  return {{"types/cycle.schema", schema}, {"entities/cycle/p.schema", "entity P 11\n"}};
+}
+
 void Generating(benchmark::State& state, const Files& files) {
   bool isRefused = false;
   for ([[maybe_unused]] auto iteration : state) {
@@ -65,6 +77,14 @@ BENCHMARK_CAPTURE(Chain, OfSelects, ChainOfSelects)
     ->Arg(1250)
     ->Arg(2500)
     ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+BENCHMARK_CAPTURE(Chain, OfSelectsInACycle, CycleOfSelects)
+    ->Arg(1250)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 

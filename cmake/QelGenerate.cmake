@@ -25,15 +25,23 @@ function(qel_generate variable schema_dir output_dir)
   file(GLOB_RECURSE schema_files CONFIGURE_DEPENDS ${schema_dir}/*.schema)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${schema_files})
 
+  qel_remove_old_output(${output_dir})
   execute_process(COMMAND ${qelgen} ${schema_dir} ${output_dir} ${macro_listings}
     OUTPUT_VARIABLE files
     ERROR_VARIABLE report
     RESULT_VARIABLE status)
   string(STRIP "${report}" report)
-  if(status EQUAL 1)
-    message("${report}")  # As it stands, on the one line that it takes, as a compiler's.
+  # qelgen's report, on the one line that it takes, as a compiler's, is shown as it stands.
+  if(status EQUAL 0 AND report)
+    message(STATUS "${report}")  # The files that it rewrote, as they differed.
+  elseif(status EQUAL 1)
+    message("${report}")
     message(FATAL_ERROR "qelgen refused the schema in ${schema_dir}, for the reason above, and "
       "changed nothing in ${output_dir}")
+  elseif(status EQUAL 2)
+    message("${report}")
+    message(FATAL_ERROR "qelgen could not write the sources of ${schema_dir} in ${output_dir}, "
+      "for the reason above")
   elseif(NOT status EQUAL 0)
     message(FATAL_ERROR "Running qelgen (${qelgen}) failed: ${status}\n${report}")
   endif()
@@ -48,6 +56,21 @@ endfunction()
 # The command that builds a qelgen alone, for the machine that builds, which QEL_GENERATOR can name.
 set(QEL_GENERATOR_COMMAND "cmake -S ${QEL_SOURCE_DIR}/generator -B qelgen-build \
 -DCMAKE_BUILD_TYPE=Release && cmake --build qelgen-build")
+
+# qel_remove_old_output(<output directory>)
+#
+# Removes an output directory of the build's that an older qelgen wrote, which kept a list of its
+# files there and did not mark the directory as its own, so that qelgen writes it anew. qelgen
+# refuses such a directory, as it cannot know it for its own, but the build tree is the build's.
+function(qel_remove_old_output output_dir)
+  cmake_path(IS_PREFIX CMAKE_BINARY_DIR ${output_dir} NORMALIZE is_in_build_tree)
+  if(is_in_build_tree AND NOT IS_SYMLINK ${output_dir} AND IS_DIRECTORY ${output_dir}
+      AND (EXISTS ${output_dir}/.qelgen-files OR IS_SYMLINK ${output_dir}/.qelgen-files)
+      AND NOT EXISTS ${output_dir}/.qelgen AND NOT IS_SYMLINK ${output_dir}/.qelgen)
+    message(STATUS "Removing ${output_dir}, which an older qelgen wrote, to write it anew")
+    file(REMOVE_RECURSE ${output_dir})
+  endif()
+endfunction()
 
 # qel_find_generator(<variable>)
 #

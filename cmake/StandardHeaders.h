@@ -1,6 +1,7 @@
 // Every header of the C++20 standard library that the compiler has, the C headers among them in both
-// forms, save the deprecated <strstream>, whose inclusion warns. The build lists the macros that they
-// define, which the generated code must not meet, and a test includes them before the schema.
+// forms, save the deprecated <strstream>, whose inclusion warns; and those of the C library of C11
+// and C17 that C++ does not name, which a host may include as well. The build lists the macros that
+// they define, which the generated code must not meet, and a test includes them before the schema.
 #pragma once
 
 #if __has_include(<algorithm>)
@@ -371,4 +372,14 @@
 #endif
 #if __has_include(<wctype.h>)
 #include <wctype.h>
+#endif
+#if __has_include(<stdatomic.h>)
+#include <stdatomic.h>
+#endif
+#if __has_include(<threads.h>)
+#include <threads.h>
+#endif
+// Last, as it may define noreturn, which a header before it could not then use as an attribute.
+#if __has_include(<stdnoreturn.h>)
+#include <stdnoreturn.h>
 #endif

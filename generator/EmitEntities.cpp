@@ -95,10 +95,12 @@ QEL_BASE::QelAttribute* `${name}::GetMember(int memberIndex) {
 
 std::string NameOf(const Entity* entity) { return entity->name.text; }
 
+// Every ancestor's header, each after those of its own ancestors, from the root: each header that
+// it includes finds those of its ancestors read already, so that headers nest no deeper than two,
+// however long the chain of supertypes is, and no compiler's limit on nesting is met.
 std::string Includes(const Entity& entity) {
   std::set<std::string> includes = {Include("frame/SchemaCheck.h")};
   if (entity.supertypes.empty()) includes.insert("#include <QelBase/QelEntity.h>");
-  for (const Entity* supertype : entity.supertypes) includes.insert(IncludeEntity(*supertype));
   for (const Member& member : entity.members) {
     if (member.holderIsInSchema) {
       includes.insert(IncludeType(member.holder));
@@ -108,7 +110,9 @@ std::string Includes(const Entity& entity) {
       includes.insert("#include <QelBase/QelSimpleHolders.h>");
     }
   }
-  return Join(includes, "\n");
+  const std::string ancestors =
+      Lines(entity.ancestors, [](const Entity* ancestor) { return IncludeEntity(*ancestor); });
+  return Join(includes, "\n") + (ancestors.empty() ? "" : "\n\n" + ancestors);
 }
 
 std::string QualifiedName(const Member& member) {

@@ -242,18 +242,31 @@ Generated Generate(const Declarations& declarations, const Macros& macros) {
 Outcome GenerateSources(const std::filesystem::path& schemaDirectory,
                         const std::filesystem::path& outputDirectory,
                         const std::vector<std::filesystem::path>& macroListings) {
+  Status ofFileError = Status::kSchemaRefused;  // What a file that cannot be read or written is.
   try {
-    Generated generated = Generate(ReadDeclarations(ReadSchemaFiles(schemaDirectory)),
-                                   ReadMacroListings(macroListings));
-    WriteGeneratedFiles(outputDirectory, generated.files);
-    return {"", std::move(generated.order)};
+    const Files schema = ReadSchemaFiles(schemaDirectory);
+    ofFileError = Status::kNotWritten;
+    Generated generated = Generate(ReadDeclarations(schema), ReadMacroListings(macroListings));
+    const Rewritten rewritten = WriteGeneratedFiles(outputDirectory, generated.files);
+    std::string report;
+    if (rewritten.count > 0) {
+      report = QEL_BASE::Escape(Fill(
+          "Rewrote ${count} generated file${s} that differed from what qelgen makes, the first "
+          "${first}",
+          {{"count", std::to_string(rewritten.count)},
+           {"s", rewritten.count == 1 ? "" : "s"},
+           {"first", rewritten.first.string()}}));
+    }
+    return {Status::kDone, std::move(report), std::move(generated.order)};
   } catch (const SchemaError& error) {
     // Its text is escaped already, and escaping goes byte by byte, so the whole report is escaped.
-    return {QEL_BASE::Escape(schemaDirectory.string() + '/') + error.what(), {}};
+    return {Status::kSchemaRefused,
+            QEL_BASE::Escape(schemaDirectory.string() + '/') + error.what(),
+            {}};
   } catch (const FileError& error) {
-    return {error.what(), {}};
+    return {ofFileError, error.what(), {}};
   } catch (const std::exception& error) {
-    return {"qelgen: error: " + QEL_BASE::Escape(error.what()), {}};
+    return {Status::kFailed, "qelgen: error: " + QEL_BASE::Escape(error.what()), {}};
   }
 }
 

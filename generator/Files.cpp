@@ -1,12 +1,35 @@
+// The output directory is qelgen's. It makes it, or takes an empty one, and marks it as its own
+// with a file at its root, the marker, before anything else. From then on all that stands in the
+// directory is qelgen's to replace or remove. Nothing outside it is read, written or removed, and
+// no link is followed: one inside is removed as a link. What stands where the directory goes and
+// is not qelgen's, a file, a link or a directory that holds something and no marker, is refused.
+//
+// A run holds a lock on the marker from its start to its end, so that runs into one directory take
+// turns. It walks the directory to learn what stands there, and checks all that can fail before it
+// writes anything. Then it removes what it writes no longer, and writes each changed file, or a new
+// directory with all that it holds, beside its place and renames it into place. So a run that is
+// stopped leaves only whole files, and the next one mends the rest.
 #include "Files.h"
 
 #include <QelBase/internal/Escape.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace qelgen {
@@ -14,35 +37,120 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Where changed files are written before they are moved into place, and the list of what qelgen
-// wrote, which it keeps beside them. No generated path begins with a point.
-constexpr std::string_view kStaging = ".qelgen-staging";
-constexpr std::string_view kStagingEntry = ".qelgen-staging/\n";  // As the list names it.
-constexpr std::string_view kList = ".qelgen-files";
-constexpr std::string_view kListHeader =
-    "# What qelgen wrote here. It removes each when it writes it no longer; directories end in "
-    "/.\n";
+// What the marker holds. A file of its name that holds anything else is not qelgen's.
+constexpr std::string_view kMarkerText =
+    "qelgen writes this directory, and replaces or removes anything in it.\n";
+// Where a changed file or a new directory is written, beside its place. No generated path begins
+// with a point.
+constexpr std::string_view kNewFile = ".qelgen-new";
+// The list of what it wrote that qelgen kept in its directories before it marked them.
+constexpr std::string_view kOldList = ".qelgen-files";
 
-void Write(const fs::path& path, const std::string& text) {
-  std::ofstream stream(path, std::ios::binary);
-  stream << text;
-  stream.close();
-  if (!stream) throw FileError(path, "cannot be written");
+[[noreturn]] void Fail(const fs::path& path, const std::string& what) {
+  throw FileError(path, what + ": " + std::generic_category().message(errno));
+}
+
+// An open file, closed with its holder; so is a lock on it released.
+class OpenFile {
+ public:
+  explicit OpenFile(int descriptor) : descriptor_(descriptor) {}
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  OpenFile(OpenFile&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+  OpenFile& operator=(OpenFile&&) = delete;
+  ~OpenFile() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+
+  bool IsOpen() const { return descriptor_ >= 0; }
+  int Get() const { return descriptor_; }
+
+  // Up to `size` bytes from where the file stands, fewer only at its end.
+  std::string Read(std::size_t size, const fs::path& path) const {
+    std::string text(size, '\0');
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t count = ::read(descriptor_, text.data() + done, size - done);
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) Fail(path, "cannot be read");
+      if (count == 0) break;
+      done += static_cast<std::size_t>(count);
+    }
+    text.resize(done);
+    return text;
+  }
+
+ private:
+  int descriptor_;
+};
+
+void Write(const fs::path& path, std::string_view text) {
+  const OpenFile file(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!file.IsOpen()) Fail(path, "cannot be written");
+  while (!text.empty()) {
+    const ssize_t count = ::write(file.Get(), text.data(), text.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) Fail(path, "cannot be written");
+    text.remove_prefix(static_cast<std::size_t>(count));
+  }
 }
 
 void MakeDirectory(const fs::path& path) {
-  std::error_code error;
-  fs::create_directories(path, error);
-  if (error) throw FileError(path, "cannot be made: " + error.message());
+  if (::mkdir(path.c_str(), 0777) != 0) Fail(path, "cannot be made");
 }
 
-void RemoveAll(const fs::path& path) {
-  std::error_code error;
-  fs::remove_all(path, error);
-  if (error) throw FileError(path, "cannot be removed: " + error.message());
+// An open directory, closed with its holder.
+struct CloseDirectory {
+  void operator()(DIR* directory) const { ::closedir(directory); }
+};
+using OpenDirectory = std::unique_ptr<DIR, CloseDirectory>;
+
+// Calls `visit(path, type)` for everything below `directory`, by its path relative to it and with
+// its own type, a link's being a link. A directory is visited before what it holds, and no link
+// is followed. What cannot be read is reported at its own path.
+template <class Visit>
+void Walk(const fs::path& directory, Visit visit) {
+  std::vector<std::string> unread = {""};
+  while (!unread.empty()) {
+    const std::string relative = std::move(unread.back());
+    unread.pop_back();
+    const fs::path current = relative.empty() ? directory : directory / relative;
+    // Below the directory itself, what was a directory and is a link now is not followed either.
+    const int descriptor = ::open(
+        current.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (relative.empty() ? 0 : O_NOFOLLOW));
+    const OpenDirectory opened(descriptor < 0 ? nullptr : ::fdopendir(descriptor));
+    if (!opened) {
+      const int fault = errno;
+      if (descriptor >= 0) ::close(descriptor);
+      errno = fault;
+      Fail(current, "cannot be read");
+    }
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(opened.get());
+      if (entry == nullptr && errno != 0) Fail(current, "cannot be read");
+      if (entry == nullptr) break;
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      std::string path = relative.empty() ? std::string(name) : relative + '/' + entry->d_name;
+      // The directory tells the type of most entries; a look at the entry itself, the rest.
+      fs::file_type type = entry->d_type == DT_DIR   ? fs::file_type::directory
+                           : entry->d_type == DT_REG ? fs::file_type::regular
+                           : entry->d_type == DT_LNK ? fs::file_type::symlink
+                                                     : fs::file_type::unknown;
+      if (entry->d_type == DT_UNKNOWN) {
+        std::error_code error;
+        type = fs::symlink_status(current / name, error).type();
+      }
+      visit(path, type);
+      if (type == fs::file_type::directory) unread.push_back(std::move(path));
+    }
+  }
 }
 
-// What stands at `path`: not_found where nothing does, or where a link leads to nothing.
+// What stands at `path`, a link followed: not_found where nothing does, or where a link leads to
+// nothing.
 fs::file_type TypeAt(const fs::path& path) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
@@ -52,284 +160,157 @@ fs::file_type TypeAt(const fs::path& path) {
   return status.type();
 }
 
-struct Listing {
-  std::vector<std::string> files;        // Regular files, and links to them.
-  std::vector<std::string> directories;  // Not links to them, which are not followed.
-};
-
-// What stands below `directory`, by paths relative to it, as its walk without links to
-// directories finds it. What cannot be read is reported at its own path; a link to nothing is
-// passed over.
-Listing List(const fs::path& directory) {
-  Listing listing;
-  std::vector<fs::path> unread = {directory};
-  while (!unread.empty()) {
-    const fs::path current = unread.back();
-    unread.pop_back();
-    std::error_code error;
-    // An iterator that fails becomes the end, with `error` set; one that succeeds clears it.
-    for (fs::directory_iterator entry(current, error), end; entry != end; entry.increment(error)) {
-      const std::string path = entry->path().lexically_relative(directory).generic_string();
-      // The entry knows its own type from the directory; only a link needs a look at its target.
-      if (entry->is_symlink()) {
-        if (TypeAt(entry->path()) == fs::file_type::regular) listing.files.push_back(path);
-      } else if (entry->is_directory()) {
-        unread.push_back(entry->path());
-        listing.directories.push_back(path);
-      } else if (entry->is_regular_file()) {
-        listing.files.push_back(path);
-      }
-    }
-    if (error) throw FileError(current, "cannot be read: " + error.message());
+// Whether `directory` holds something other than its marker.
+bool HoldsMoreThanTheMarker(const fs::path& directory) {
+  std::error_code error;
+  for (fs::directory_iterator entry(directory, error), end; entry != end; entry.increment(error)) {
+    if (entry->path().filename() != kMarker) return true;
   }
-  return listing;
+  if (error) throw FileError(directory, "cannot be read: " + error.message());
+  return false;
 }
 
-// The directories that `files` need below the output directory, the output directory itself ("")
-// among them, each after those above it.
+// Opens the marker of `directory` and locks it, waiting while another run holds it, once the
+// directory is known to be qelgen's: one that it marked, or an empty one, or none, which it makes
+// and marks. Refuses anything else, having written nothing. A marker that is cut short in a
+// directory that holds nothing else was being made by a run that was stopped.
+OpenFile Claim(const fs::path& directory) {
+  std::error_code error;
+  const fs::file_type type = fs::symlink_status(directory, error).type();
+  if (type == fs::file_type::not_found) {
+    fs::create_directories(directory, error);
+    if (error) throw FileError(directory, "cannot be made: " + error.message());
+  } else if (error) {
+    throw FileError(directory, "cannot be read: " + error.message());
+  } else if (type == fs::file_type::symlink) {
+    throw FileError(directory, "is a link, where the directory of generated files belongs");
+  } else if (type != fs::file_type::directory) {
+    throw FileError(directory, "is a file, where the directory of generated files belongs");
+  }
+  const fs::path marker = directory / kMarker;
+  const auto refuse = [&] {
+    throw FileError(marker,
+                    "is not the marker that qelgen writes in a directory of its own: move the "
+                    "directory away");
+  };
+  for (;;) {
+    // Not blocking, so that a pipe of that name is refused rather than waited for.
+    OpenFile file(::open(marker.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file.IsOpen()) {
+      if (errno == ELOOP) refuse();
+      if (errno != ENOENT) Fail(marker, "cannot be read");
+      if (HoldsMoreThanTheMarker(directory)) {
+        if (fs::exists(fs::symlink_status(directory / kOldList))) {
+          throw FileError(directory,
+                          "was written by an older qelgen, which did not mark it as its own: "
+                          "remove it, and qelgen writes it anew");
+        }
+        throw FileError(directory, "is not qelgen's, as it is not empty and has no marker " +
+                                       std::string(kMarker) + ": move it away");
+      }
+      // Made empty, and filled below once locked, as a marker that another run makes meanwhile.
+      const OpenFile made(
+          ::open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+      if (!made.IsOpen() && errno != EEXIST) Fail(marker, "cannot be made");
+      continue;
+    }
+    while (::flock(file.Get(), LOCK_EX) != 0) {
+      if (errno != EINTR) Fail(marker, "cannot be locked");
+    }
+    struct stat status = {};
+    if (::fstat(file.Get(), &status) != 0) Fail(marker, "cannot be read");
+    if (!S_ISREG(status.st_mode)) refuse();
+    const std::string text = file.Read(kMarkerText.size() + 1, marker);
+    if (text == kMarkerText) return file;
+    if (!kMarkerText.starts_with(text) || HoldsMoreThanTheMarker(directory)) refuse();
+    Write(marker, kMarkerText);
+    return file;
+  }
+}
+
+// The directories that `files` need below the output directory, each after those above it.
 std::set<std::string> DirectoriesOf(const Files& files) {
-  std::set<std::string> directories = {""};
+  std::set<std::string> directories;
   for (const auto& file : files) {
-    fs::path place;
-    for (const fs::path& part : fs::path(file.first).parent_path()) {
-      directories.insert((place /= part).generic_string());
+    for (std::size_t slash = file.first.find('/'); slash != std::string::npos;
+         slash = file.first.find('/', slash + 1)) {
+      directories.insert(file.first.substr(0, slash));
     }
   }
   return directories;
 }
 
-// What qelgen wrote in an output directory, as the list that it keeps there says.
-struct Owned {
-  std::set<std::string> files;
-  std::set<std::string> directories;
-  bool staging = false;  // The staging directory is qelgen's, where it stands.
-  bool isListed = false;
-  bool isCutShort = false;  // The list's last line has no end, as a stopped run may leave it.
-};
-
-// Whether `path` begins with the line of a generated file, read no further.
-bool IsMarked(const fs::path& path) {
-  std::string start(kGeneratedMark.size(), '\0');
-  std::ifstream stream(path, std::ios::binary);
-  return stream.read(start.data(), static_cast<std::streamsize>(start.size())) &&
-         start == kGeneratedMark;
+// Whether the regular file at `path` holds `text`. One that cannot be read is written anew.
+bool Holds(const fs::path& path, std::string_view text) {
+  const OpenFile file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat status = {};
+  if (!file.IsOpen() || ::fstat(file.Get(), &status) != 0 ||
+      static_cast<std::uintmax_t>(status.st_size) != text.size()) {
+    return false;
+  }
+  try {
+    return file.Read(text.size(), path) == text;
+  } catch (const FileError&) {
+    return false;
+  }
 }
 
-// A directory that qelgen wrote before it kept a list: its files are those that begin as generated
-// files do, and its directories those that hold them.
-Owned Adopt(const fs::path& directory) {
-  Owned owned;
-  if (TypeAt(directory) == fs::file_type::not_found) return owned;
-  for (const std::string& file : List(directory).files) {
-    if (file.starts_with(kStaging) || !IsMarked(directory / file)) continue;
-    owned.files.insert(file);
-    for (fs::path above = fs::path(file).parent_path(); !above.empty();
-         above = above.parent_path()) {
-      owned.directories.insert(above.generic_string());
-    }
-  }
-  return owned;
-}
-
-Owned ReadOwned(const fs::path& directory) {
-  const fs::path path = directory / kList;
-  const fs::file_type type = TypeAt(path);
-  if (type == fs::file_type::not_found) return Adopt(directory);
-  const std::string text = type == fs::file_type::regular ? ReadFile(path) : "";
-  if (!text.starts_with(kListHeader)) {
-    throw FileError(path, "is not the list of its files that qelgen keeps here: move it away");
-  }
-  Owned owned;
-  owned.isListed = true;
-  owned.isCutShort = !text.ends_with('\n');
-  // A last line without its end was cut short while it was added, before what it names was made.
-  for (std::size_t begin = kListHeader.size(), end = 0;
-       (end = text.find('\n', begin)) != std::string::npos; begin = end + 1) {
-    const std::string entry = text.substr(begin, end - begin);
-    if (entry + '\n' == kStagingEntry) {
-      owned.staging = true;
-    } else if (entry.ends_with('/')) {
-      owned.directories.insert(entry.substr(0, entry.size() - 1));
-    } else {
-      owned.files.insert(entry);
-    }
-  }
-  return owned;
-}
-
-std::string Entries(const std::set<std::string>& directories, const std::set<std::string>& files) {
-  std::string text;
-  for (const std::string& directory : directories) text.append(directory) += "/\n";
-  for (const std::string& file : files) text.append(file) += '\n';
-  return text;
-}
-
-// Adds to the list what is about to be made, and the staging directory, before any of it is made,
-// so that a run that is stopped leaves nothing that the next one does not know as qelgen's.
-void Claim(const fs::path& directory, const Owned& owned, const std::set<std::string>& directories,
-           const std::set<std::string>& files) {
-  const fs::path path = directory / kList;
-  std::string text;
-  if (!owned.isListed) {
-    text.append(kListHeader).append(Entries(owned.directories, owned.files));
-  } else if (owned.isCutShort) {
-    text = "\n";  // Ends the part of a line that a stopped run added.
-  }
-  text.append(Entries(directories, files)).append(kStagingEntry);
-  std::ofstream stream(path, owned.isListed ? std::ios::binary | std::ios::app : std::ios::binary);
-  stream << text;
-  stream.close();
-  if (!stream) throw FileError(path, "cannot be written");
+std::string ParentOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash);
 }
 
 struct Plan {
-  std::vector<Files::const_pointer> changed;  // Files that differ from what stands there.
-  std::set<std::string> newFiles;             // Among those, the ones that qelgen makes anew,
-  std::set<std::string> newDirectories;       // and the directories.
-  std::set<std::string> staleFiles;           // Written by qelgen, and now wanted no longer.
-  std::set<std::string> staleDirectories;
-  bool hasStaging = false;  // qelgen's, left by a run that was stopped.
+  std::vector<std::string> stale;           // What it writes no longer, below what it holds.
+  std::vector<std::string> newDirectories;  // Each below those above it.
+  std::vector<Files::const_pointer> changed;
+  Rewritten rewritten;
 };
 
-// What writing `files` into `directory` changes. Refuses, before anything is written, a place
-// where a file stands for a directory or the reverse, and anything of the user's that qelgen
-// would have to replace.
-Plan PlanWriting(const fs::path& directory, const Owned& owned,
-                 const std::set<std::string>& directories, const Files& files) {
+// What making `directory` hold `files` changes, and a check that all of it can be done.
+Plan PlanWriting(const fs::path& directory, const Files& files) {
+  std::map<std::string, fs::file_type> standing;
+  Walk(directory, [&](const std::string& path, fs::file_type type) {
+    if (path != kMarker) standing.emplace(path, type);
+  });
+  const std::set<std::string> directories = DirectoriesOf(files);
   Plan plan;
-  const fs::path staging = directory / kStaging;
-  plan.hasStaging = TypeAt(staging) != fs::file_type::not_found;
-  if (plan.hasStaging && !owned.staging) {
-    throw FileError(staging,
-                    "stands where qelgen writes its files first, and qelgen did not make "
-                    "it: move it away");
+  for (const auto& [path, type] : standing) {
+    const bool isKept = type == fs::file_type::directory
+                            ? directories.contains(path)
+                            : type == fs::file_type::regular && files.contains(path);
+    if (!isKept) plan.stale.push_back(path);
   }
   for (const std::string& place : directories) {
-    const fs::file_type type = TypeAt(directory / place);
-    if (type == fs::file_type::not_found && !place.empty()) plan.newDirectories.insert(place);
-    if (type != fs::file_type::not_found && type != fs::file_type::directory) {
-      throw FileError(directory / place, "is a file, where a directory of generated files belongs");
+    const auto found = standing.find(place);
+    if (found == standing.end() || found->second != fs::file_type::directory) {
+      plan.newDirectories.push_back(place);
     }
   }
   for (const auto& file : files) {
-    const fs::path target = directory / file.first;
-    const fs::file_type type = TypeAt(target);
-    if (type != fs::file_type::not_found && type != fs::file_type::regular) {
-      throw FileError(target, "is not a regular file, where a generated file belongs");
-    }
-    if (type == fs::file_type::regular && !owned.files.contains(file.first)) {
-      throw FileError(target,
-                      "stands where a generated file belongs, and qelgen did not write it: "
-                      "move it away");
-    }
-    if (type == fs::file_type::not_found) {
-      plan.changed.push_back(&file);
-      plan.newFiles.insert(file.first);
-      continue;
-    }
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(target, error);
-    if (error) throw FileError(target, "cannot be read: " + error.message());
-    // Only a file of the same size is read, to be compared.
-    if (size != file.second.size() || ReadFileOfSize(target, size) != file.second) {
-      plan.changed.push_back(&file);
-    }
+    const auto found = standing.find(file.first);
+    const bool stands = found != standing.end() && found->second == fs::file_type::regular;
+    if (stands && Holds(directory / file.first, file.second)) continue;
+    plan.changed.push_back(&file);
+    if (stands && plan.rewritten.count++ == 0) plan.rewritten.first = directory / file.first;
   }
-  for (const std::string& file : owned.files) {
-    if (!files.contains(file)) plan.staleFiles.insert(file);
-  }
-  for (const std::string& place : owned.directories) {
-    if (!directories.contains(place)) plan.staleDirectories.insert(place);
+  // Deepest first, so that a directory is empty when it is removed: what a directory holds is
+  // named after it.
+  std::reverse(plan.stale.begin(), plan.stale.end());
+
+  // Each directory in which something is made, replaced or removed must let it be.
+  std::set<std::string> touched;
+  const std::set<std::string> made(plan.newDirectories.begin(), plan.newDirectories.end());
+  for (const std::string& path : plan.stale) touched.insert(ParentOf(path));
+  for (const std::string& path : plan.newDirectories) touched.insert(ParentOf(path));
+  for (const auto* file : plan.changed) touched.insert(ParentOf(file->first));
+  for (const std::string& place : touched) {
+    const fs::path path = directory / place;
+    if (!made.contains(place) && ::access(path.c_str(), W_OK | X_OK) != 0) {
+      Fail(path, "cannot be written");
+    }
   }
   return plan;
-}
-
-// Writes `changed` below `staging`, or nothing at all.
-void Stage(const fs::path& staging, const std::set<std::string>& directories,
-           const std::vector<Files::const_pointer>& changed) {
-  try {
-    for (const std::string& place : directories) MakeDirectory(staging / place);
-    for (const auto* file : changed) Write(staging / file->first, file->second);
-  } catch (...) {
-    std::error_code ignored;
-    fs::remove_all(staging, ignored);
-    throw;
-  }
-}
-
-// Moves what `Stage` wrote into `directory`. Only a fault of the system can make it fail. A
-// directory that is new is moved whole, with all that it holds.
-void MoveIntoPlace(const fs::path& staging, const fs::path& directory, const Plan& plan) {
-  const auto isMoved = [&](const fs::path& path) {
-    for (fs::path above = path; !above.empty(); above = above.parent_path()) {
-      if (plan.newDirectories.contains(above.generic_string())) return true;
-    }
-    return false;
-  };
-  const auto move = [&](const fs::path& path) {
-    std::error_code error;
-    fs::rename(staging / path, directory / path, error);
-    if (error) throw FileError(directory / path, "cannot be replaced: " + error.message());
-  };
-  for (const std::string& place : plan.newDirectories) {
-    if (!isMoved(fs::path(place).parent_path())) move(place);
-  }
-  for (const auto* file : plan.changed) {
-    if (!isMoved(fs::path(file->first).parent_path())) move(file->first);
-  }
-}
-
-// Removes what qelgen wrote and writes no longer: its files, and its directories that nothing
-// holds then. Answers the directories that it leaves, as they hold something of the user's.
-std::set<std::string> RemoveStale(const fs::path& directory, const Plan& plan) {
-  const auto remove = [&](const std::string& path) {
-    std::error_code error;
-    fs::remove(directory / path, error);
-    if (error) throw FileError(directory / path, "cannot be removed: " + error.message());
-  };
-  for (const std::string& file : plan.staleFiles) {
-    if (TypeAt(directory / file) == fs::file_type::regular) remove(file);
-  }
-  std::set<std::string> left;
-  // Deepest first, so that one left empty by those below it goes too: a removed area's.
-  const std::vector<std::string> deepestFirst(plan.staleDirectories.rbegin(),
-                                              plan.staleDirectories.rend());
-  for (const std::string& place : deepestFirst) {
-    if (TypeAt(directory / place) != fs::file_type::directory) continue;
-    std::error_code error;
-    if (fs::is_empty(directory / place, error)) {
-      remove(place);
-    } else {
-      left.insert(place);
-    }
-  }
-  return left;
-}
-
-// Replaces the list with one of what stands now, then drops the staging directory, and with it its
-// entry, which stands last.
-void Settle(const fs::path& directory, const Owned& owned, const std::set<std::string>& directories,
-            const Files& files, const Plan& plan, const std::set<std::string>& left) {
-  std::set<std::string> made = plan.newDirectories;
-  made.erase("");
-  for (const std::string& place : owned.directories) {
-    if (directories.contains(place) || left.contains(place)) made.insert(place);
-  }
-  std::set<std::string> written;
-  for (const auto& file : files) written.insert(file.first);
-  std::string text(kListHeader);
-  text.append(Entries(made, written)).append(kStagingEntry);
-
-  const fs::path staging = directory / kStaging;
-  const fs::path list = directory / kList;
-  MakeDirectory(staging);
-  Write(staging / kList, text);
-  std::error_code error;
-  fs::rename(staging / kList, list, error);
-  if (error) throw FileError(list, "cannot be replaced: " + error.message());
-  RemoveAll(staging);
-  fs::resize_file(list, text.size() - kStagingEntry.size(), error);
-  if (error) throw FileError(list, "cannot be written: " + error.message());
 }
 
 }  // namespace
@@ -353,37 +334,61 @@ std::string ReadFileOfSize(const fs::path& path, std::uintmax_t size) {
   return text;
 }
 
+// The schema directory is the user's, and a link in it to a file is followed.
 Files ReadSchemaFiles(const fs::path& directory) {
   Files files;
-  for (const std::string& path : List(directory).files) {
-    if (path.ends_with(".schema")) files[path] = ReadFile(directory / path);
-  }
+  Walk(directory, [&](const std::string& path, fs::file_type type) {
+    if (type == fs::file_type::symlink) type = TypeAt(directory / path);
+    if (type == fs::file_type::regular && path.ends_with(".schema")) {
+      files[path] = ReadFile(directory / path);
+    }
+  });
   if (files.empty()) throw FileError(directory, "holds no schema files");
   return files;
 }
 
-void WriteGeneratedFiles(const fs::path& directory, const Files& files) {
-  const fs::file_type type = TypeAt(directory);
-  if (type != fs::file_type::not_found && type != fs::file_type::directory) {
-    throw FileError(directory, "is a file, where the directory of generated files belongs");
+Rewritten WriteGeneratedFiles(const fs::path& output, const Files& files) {
+  // The directory itself, where "out/" or "out/." would be what a link "out" leads to.
+  fs::path directory = output;
+  while ((!directory.has_filename() || directory.filename() == ".") &&
+         directory.has_relative_path() && !directory.parent_path().empty()) {
+    directory = directory.parent_path();
   }
-  const Owned owned = ReadOwned(directory);
-  const std::set<std::string> directories = DirectoriesOf(files);
-  const Plan plan = PlanWriting(directory, owned, directories, files);
-  if (owned.isListed && !plan.hasStaging && plan.changed.empty() && plan.staleFiles.empty() &&
-      plan.staleDirectories.empty()) {
-    return;
+  const OpenFile lock = Claim(directory);
+  const Plan plan = PlanWriting(directory, files);
+  for (const std::string& path : plan.stale) {
+    if (std::remove((directory / path).c_str()) != 0 && errno != ENOENT) {
+      Fail(directory / path, "cannot be removed");
+    }
   }
-
-  MakeDirectory(directory);
-  Claim(directory, owned, plan.newDirectories, plan.newFiles);
-  const fs::path staging = directory / kStaging;
-  RemoveAll(staging);  // What a run that was stopped left behind.
-  Stage(staging, directories, plan.changed);
-  MoveIntoPlace(staging, directory, plan);
-  RemoveAll(staging);
-  const std::set<std::string> left = RemoveStale(directory, plan);
-  Settle(directory, owned, directories, files, plan, left);
+  // A new directory is made beside its place with all that it holds, and renamed into place.
+  const std::set<std::string> made(plan.newDirectories.begin(), plan.newDirectories.end());
+  for (const std::string& place : plan.newDirectories) {
+    if (made.contains(ParentOf(place))) continue;  // Made with the one above it.
+    const fs::path beside = (directory / place).parent_path() / kNewFile;
+    const std::string prefix = place + '/';  // What it holds follows it, in order.
+    MakeDirectory(beside);
+    for (auto below =
+             std::upper_bound(plan.newDirectories.begin(), plan.newDirectories.end(), place);
+         below != plan.newDirectories.end() && below->starts_with(prefix); ++below) {
+      MakeDirectory(beside / below->substr(prefix.size()));
+    }
+    for (auto file = files.lower_bound(prefix);
+         file != files.end() && file->first.starts_with(prefix); ++file) {
+      Write(beside / file->first.substr(prefix.size()), file->second);
+    }
+    if (std::rename(beside.c_str(), (directory / place).c_str()) != 0) {
+      Fail(directory / place, "cannot be made");
+    }
+  }
+  for (const auto* file : plan.changed) {
+    if (made.contains(ParentOf(file->first))) continue;
+    const fs::path target = directory / file->first;
+    const fs::path beside = target.parent_path() / kNewFile;
+    Write(beside, file->second);
+    if (std::rename(beside.c_str(), target.c_str()) != 0) Fail(target, "cannot be replaced");
+  }
+  return plan.rewritten;
 }
 
 }  // namespace qelgen

@@ -1,6 +1,7 @@
 // All that the generator does with the file system.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -15,6 +16,9 @@ using Files = std::map<std::string, std::string>;
 
 /// How every generated file begins.
 inline constexpr std::string_view kGeneratedMark = "// Generated from schema/";
+
+/// The file by which qelgen marks a directory as its own, at the directory's root.
+inline constexpr std::string_view kMarker = ".qelgen";
 
 /// A file or a directory that cannot be read or written, worded like a compiler's report:
 /// "path: error: reason", whole and on one line.
@@ -31,16 +35,19 @@ std::string ReadFileOfSize(const std::filesystem::path& path, std::uintmax_t siz
 /// Reads every *.schema file below `directory`.
 Files ReadSchemaFiles(const std::filesystem::path& directory);
 
-/// Makes `directory` hold `files`. A file that is up to date is not touched, so that the build
-/// compiles only what changed. A file that qelgen wrote there and writes no longer is removed, and
-/// so is a directory that it made and that holds nothing then. What qelgen wrote it knows by the
-/// list that it keeps there, `.qelgen-files`, never by reading a file; it replaces or removes
-/// nothing else, and refuses to write where something else stands in the way.
-///
-/// Every path is checked before anything is written, and what changed is written aside first, in
-/// `.qelgen-staging`, then moved into place, so that a failure to write leaves the directory as it
-/// was. Each entry is added to the list before what it names is made, so that the next run mends a
-/// run that was stopped.
-void WriteGeneratedFiles(const std::filesystem::path& directory, const Files& files);
+/// The files that a run replaced because they differed from what it writes; a file that it makes
+/// anew is not among them.
+struct Rewritten {
+  std::size_t count = 0;
+  std::filesystem::path first;  // The first by path, where there is one.
+};
+
+/// Makes the directory `output` hold `files` and nothing else. The directory is qelgen's: it
+/// makes it and marks it as its own, and then replaces or removes whatever stands in it, a link as
+/// a link. It refuses, before it writes anything, a directory that is not its own, and a link or a
+/// file where the directory belongs. A file that is up to date is not touched, so that the build
+/// compiles only what changed; a changed one, or a new directory with all that it holds, is
+/// written beside its place and renamed into it.
+Rewritten WriteGeneratedFiles(const std::filesystem::path& output, const Files& files);
 
 }  // namespace qelgen

@@ -69,6 +69,11 @@ void FindCycles(const std::vector<std::vector<std::size_t>>& next,
 // reaches, that select taken at first, as that is what it would reach itself, in the same order.
 // So each walk goes through the selects of its own cycle only, and the selects are answered in
 // the order in which Tarjan's algorithm closes their cycles, each after all that it reaches.
+//
+// On a cycle, every walk reaches the same enumerations, so one stops once it has them all. A
+// select on a cycle whose only member type that adds anything is the next select of the cycle
+// passes the walk on: its walk is that of the next, taken at first, and so is the walk that takes
+// it at first. So a cycle of such selects costs what its walks answer, not its length each time.
 std::vector<std::vector<std::string>> EnumerationsOfSelects(
     const std::vector<ListDeclaration>& selects,
     const std::set<std::string, std::less<>>& enumerations) {
@@ -87,14 +92,23 @@ std::vector<std::vector<std::string>> EnumerationsOfSelects(
   FindCycles(nested, cycleOf, closingOrder);
   std::vector<std::size_t> cycleSize(count, 0);
   for (const std::size_t cycle : cycleOf) ++cycleSize[cycle];
+  std::vector<bool> isReachedFromOutside(count, false);
+  for (std::size_t i = 0; i < count; ++i) {
+    for (const std::size_t next : nested[i]) {
+      if (cycleOf[next] != cycleOf[i]) isReachedFromOutside[next] = true;
+    }
+  }
 
+  constexpr std::size_t kUnknown = std::numeric_limits<std::size_t>::max();
+  std::vector<std::size_t> reachedCount(count, kUnknown);    // By cycle, once a walk has finished.
   std::vector<std::vector<std::string>> fromOutside(count);  // The select taken at first.
   const auto walk = [&](std::size_t root, bool isRootTaken) {
     std::vector<std::string> answer;
     std::unordered_set<std::string> reached;
     if (isRootTaken) reached.insert(selects[root].name.text);
+    const std::size_t all = reachedCount[cycleOf[root]];
     std::vector<std::pair<std::size_t, std::size_t>> path = {{root, 0}};  // Select, next item.
-    while (!path.empty()) {
+    while (!path.empty() && answer.size() != all) {
       const std::vector<Word>& items = selects[path.back().first].items;
       if (path.back().second == items.size()) {
         path.pop_back();
@@ -113,14 +127,72 @@ std::vector<std::vector<std::string>> EnumerationsOfSelects(
         if (reached.insert(enumeration).second) answer.push_back(enumeration);
       }
     }
+    reachedCount[cycleOf[root]] = answer.size();
     return answer;
   };
+  // The next select of its cycle to which `select` passes the walk on, or `select` itself.
+  const auto passesTo = [&](std::size_t select) {
+    std::size_t to = select;
+    for (const Word& type : selects[select].items) {
+      const auto found = indexOf.find(type.text);
+      const bool isOnCycle = found != indexOf.end() && cycleOf[found->second] == cycleOf[select];
+      const bool addsNothing =
+          !enumerations.contains(type.text) &&
+          (found == indexOf.end() || (!isOnCycle && fromOutside[found->second].empty()));
+      if (addsNothing) continue;
+      if (!isOnCycle || to != select) return select;
+      to = found->second;
+    }
+    return to;
+  };
+
   std::vector<std::vector<std::string>> answers(count);
-  for (const std::size_t select : closingOrder) {
-    fromOutside[select] = walk(select, true);
-    // Alone on its cycle, a select that the walk comes back to is taken then, and changes no
-    // order.
-    answers[select] = cycleSize[cycleOf[select]] == 1 ? fromOutside[select] : walk(select, false);
+  for (std::size_t begin = 0; begin < count;) {
+    const std::size_t cycle = cycleOf[closingOrder[begin]];
+    const std::size_t end = begin + cycleSize[cycle];  // Tarjan's algorithm closes one at a time.
+    if (cycleSize[cycle] == 1) {
+      // Alone on its cycle, a select that the walk comes back to is taken then, and changes no
+      // order.
+      fromOutside[closingOrder[begin]] = walk(closingOrder[begin], true);
+      answers[closingOrder[begin]] = fromOutside[closingOrder[begin]];
+      begin = end;
+      continue;
+    }
+    // Where the walk goes on from each select of the cycle; where it stops being passed on, once
+    // known; and the walk that takes at first a select where it stops.
+    std::unordered_map<std::size_t, std::size_t> next;
+    for (std::size_t i = begin; i < end; ++i) next[closingOrder[i]] = passesTo(closingOrder[i]);
+    std::unordered_map<std::size_t, std::size_t> stopOf;
+    std::unordered_map<std::size_t, std::vector<std::string>> taken;
+    const auto takenAtFirst = [&](std::size_t select) -> const std::vector<std::string>& {
+      // A cycle of selects that each pass it on adds nothing: its walk comes back to where it was.
+      std::vector<std::size_t> passed;
+      std::unordered_set<std::size_t> isPassed;
+      std::size_t stop = select;
+      while (!stopOf.contains(stop) && next[stop] != stop && isPassed.insert(stop).second) {
+        passed.push_back(stop);
+        stop = next[stop];
+      }
+      if (stopOf.contains(stop)) {
+        stop = stopOf[stop];
+      } else if (isPassed.contains(stop)) {
+        stop = kUnknown;
+      }
+      for (const std::size_t each : passed) stopOf[each] = stop;
+      auto found = taken.find(stop);
+      if (found == taken.end()) {
+        found =
+            taken.emplace(stop, stop == kUnknown ? std::vector<std::string>{} : walk(stop, true))
+                .first;
+      }
+      return found->second;
+    };
+    for (std::size_t i = begin; i < end; ++i) {
+      const std::size_t select = closingOrder[i];
+      answers[select] = next[select] == select ? walk(select, false) : takenAtFirst(next[select]);
+      if (isReachedFromOutside[select]) fromOutside[select] = takenAtFirst(select);
+    }
+    begin = end;
   }
   return answers;
 }

@@ -2,17 +2,25 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Emitters.h"
+#include "JoinedThread.h"
 #include "Names.h"
 #include "Text.h"
 
@@ -20,6 +28,9 @@ namespace qelgen {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Whom a test that runs as root runs as where root could do what others cannot.
+constexpr uid_t kNobody = 65534;
 
 // As a compiler would list them: the names of the schema below that meet macros.
 constexpr std::string_view kMacroListing =
@@ -187,8 +198,10 @@ TEST(Generator, ReportsOnOneLineAtTheFileAndWritesNothing) {
     if (fault.reason.ends_with("Permission denied")) {
       fs::permissions(schema / fault.where, fs::perms::none);
     }
+    const Outcome outcome = GenerateSources(schema, out, {macros});
+    EXPECT_EQ(outcome.status, Status::kSchemaRefused) << fault.file;
     EXPECT_THAT(
-        GenerateSources(schema, out, {macros}).report,
+        outcome.report,
         testing::AllOf(testing::StartsWith(
                            QEL_BASE::Escape(schema.string() + '/' + fault.where + ": error: ")),
                        testing::HasSubstr(fault.reason), testing::Not(testing::HasSubstr("\n"))))
@@ -207,87 +220,314 @@ TEST(Generator, ReportsOnOneLineAtTheFileAndWritesNothing) {
   fs::remove_all(root);
 }
 
-std::vector<std::string> TreeOf(const fs::path& directory) {
-  std::vector<std::string> tree;
-  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
-    tree.push_back(entry.path().lexically_relative(directory).string());
+// A directory of the test's own, removed with it, where the output and what stands outside it go.
+struct Scratch {
+  explicit Scratch(const std::string& name)
+      : root(fs::path(testing::TempDir()) / (name + std::to_string(getpid()))),
+        out(root / "out"),
+        elsewhere(root / "elsewhere") {
+    fs::remove_all(root);
+    fs::create_directories(elsewhere / "deep");
+    std::ofstream(elsewhere / "a.txt") << "outside";
+    std::ofstream(elsewhere / "deep/b.txt") << "outside too";
   }
-  std::sort(tree.begin(), tree.end());
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  ~Scratch() {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+
+  fs::path root;
+  fs::path out;
+  fs::path elsewhere;
+};
+
+// Everything below `directory`, each with what it is: a directory, a link and its target, a file
+// and what it holds, or something else.
+std::map<std::string, std::string> Snapshot(const fs::path& directory) {
+  std::map<std::string, std::string> tree;
+  if (!fs::exists(fs::symlink_status(directory))) return tree;
+  if (fs::is_symlink(directory)) return {{"", "-> " + fs::read_symlink(directory).string()}};
+  if (!fs::is_directory(directory)) return {{"", ReadFile(directory)}};
+  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+    std::string& what = tree[entry.path().lexically_relative(directory).string()];
+    if (entry.is_symlink()) {
+      what = "-> " + fs::read_symlink(entry).string();
+    } else if (entry.is_directory()) {
+      what = "/";
+    } else if (entry.is_regular_file()) {
+      what = ReadFile(entry.path());
+    } else {
+      what = "neither a file nor a directory";
+    }
+  }
   return tree;
 }
 
-// What is in the way of the output is found before anything is written: something of the user's
-// where qelgen would write, the output directory itself among them, and what cannot be read.
-TEST(Generator, ReportsAFaultOfTheOutputBeforeWriting) {
-  const fs::path root = fs::path(testing::TempDir()) / ("qelgen-output" + std::to_string(getpid()));
-  const fs::path schema = root / "schema";
-  fs::create_directories(schema / "types");
-  std::ofstream(schema / "types/t.schema") << "enumeration E\n  X";
-  struct Obstacle {
-    std::string path;  // Below the output directory, where the test puts a file or a link.
-    std::string reason;
-  };
-  for (const Obstacle& item : std::vector<Obstacle>{
-           {"", "is a file, where the directory of generated files belongs"},
-           {"frame", "is a file, where a directory of generated files belongs"},
-           {"types/E.h",
-            "stands where a generated file belongs, and qelgen did not write it: "
-            "move it away"},
-           {".qelgen-staging",
-            "stands where qelgen writes its files first, and qelgen did not make it: move it away"},
-           {".qelgen-files", "is not the list of its files that qelgen keeps here: move it away"},
-           // A link to itself, which cannot be read, not even by root.
-           {"types/E.cpp", "cannot be read: Too many levels of symbolic links"}}) {
-    const std::string& path = item.path;
-    const fs::path out = root / "out";
-    const fs::path obstacle = path.empty() ? out : out / path;
-    fs::create_directories(obstacle.parent_path());
-    if (path.ends_with(".cpp")) {
-      fs::create_symlink(obstacle.filename(), obstacle);
-    } else {
-      std::ofstream(obstacle) << "in the way";
-    }
-    const auto tree = [&] { return path.empty() ? std::vector<std::string>{} : TreeOf(out); };
-    const std::vector<std::string> before = tree();
-    EXPECT_EQ(GenerateSources(schema, out, {}).report,
-              QEL_BASE::Escape(obstacle.string() + ": error: " + item.reason));
-    EXPECT_EQ(tree(), before) << path;
-    fs::remove_all(out);
-  }
-  fs::remove_all(root);
+// What qelgen leaves in a directory of its own that it makes for `files`.
+std::map<std::string, std::string> FreshTree(const Files& files) {
+  const fs::path out = fs::path(testing::TempDir()) / ("qelgen-fresh" + std::to_string(getpid()));
+  fs::remove_all(out);
+  WriteGeneratedFiles(out, files);
+  std::map<std::string, std::string> tree = Snapshot(out);
+  fs::remove_all(out);
+  return tree;
 }
 
-// What qelgen did not write stands as it is, however it is named and whatever it holds, and is
-// never read: here a file that begins as a generated one, a link that cannot be followed and a
-// sparse file of a terabyte. A run that was stopped is mended by the next.
-TEST(Generator, RemovesOnlyWhatItWroteAndNeverReadsTheRest) {
-  const fs::path out = fs::path(testing::TempDir()) / ("qelgen-strays" + std::to_string(getpid()));
-  WriteGeneratedFiles(out, FilesOf("entity A 11\nentity B 12"));
-  const std::vector<std::string> written = TreeOf(out);
-  std::ofstream(out / "entities/area/Z.h") << kGeneratedMark << "mine";
-  fs::create_symlink("loop", out / "entities/area/loop");
-  fs::create_directory(out / "entities/mine");
-  std::ofstream(out / "entities/mine/huge.h").close();
-  fs::resize_file(out / "entities/mine/huge.h", std::uintmax_t{1} << 40);
+const char* const kSchemaBefore = "entity A 11\nentity B 12\nenumeration E\n  X";
+const char* const kSchemaAfter = "entity A 11\n  x real\nentity C 12\nselect S\n  A";
 
-  // As a run leaves it that is stopped while it writes: its entries are in the list, the last cut
-  // short, and its staging directory holds part of what it wrote.
-  std::ofstream(out / ".qelgen-files", std::ios::app) << ".qelgen-staging/\nentities/are";
-  fs::create_directories(out / ".qelgen-staging/entities/area");
-  std::ofstream(out / ".qelgen-staging/entities/area/B.h") << "half";
-
-  WriteGeneratedFiles(out, FilesOf("entity A 11"));
-  EXPECT_FALSE(fs::exists(out / "entities/area/B.h"));
-  EXPECT_FALSE(fs::exists(out / ".qelgen-staging"));
-  for (const char* stray : {"entities/area/Z.h", "entities/area/loop", "entities/mine/huge.h"}) {
-    EXPECT_TRUE(fs::exists(fs::symlink_status(out / stray))) << stray;
+// What does not belong to qelgen where its output goes is refused before anything is written,
+// and so is its marker where another file or a link stands for it. A run that refuses leaves the
+// tree as it was, and all that stands outside it.
+TEST(Generator, RefusesWhatIsNotItsOwnBeforeWriting) {
+  const std::string marker = FreshTree({}).at(std::string(kMarker));
+  struct Obstacle {
+    const char* what;
+    std::function<void(const Scratch&)> make;
+    const char* at;  // Below the output, where the fault is reported.
+    std::string reason;
+  };
+  const std::string notOurs =
+      "is not qelgen's, as it is not empty and has no marker .qelgen: move it away";
+  const std::string notTheMarker =
+      "is not the marker that qelgen writes in a directory of its own: move the directory away";
+  const auto make = [](const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+  };
+  const std::vector<Obstacle> obstacles = {
+      {"a file", [&](const Scratch& s) { make(s.out, "mine"); }, "",
+       "is a file, where the directory of generated files belongs"},
+      {"a link to a directory", [](const Scratch& s) { fs::create_symlink(s.elsewhere, s.out); },
+       "", "is a link, where the directory of generated files belongs"},
+      {"a link to nothing", [](const Scratch& s) { fs::create_symlink(s.root / "none", s.out); },
+       "", "is a link, where the directory of generated files belongs"},
+      {"a user's directory", [&](const Scratch& s) { make(s.out / "types/E.h", "mine"); }, "",
+       notOurs},
+      {"a tree of an older qelgen, whose list names files outside it",
+       [&](const Scratch& s) {
+         make(s.out / ".qelgen-files", "# What qelgen wrote here.\n../elsewhere/a.txt\n" +
+                                           (s.elsewhere / "deep/").string() + "\ntypes/E.h\n");
+         make(s.out / "types/E.h", std::string(kGeneratedMark) + "types.schema");
+       },
+       "",
+       "was written by an older qelgen, which did not mark it as its own: remove it, and qelgen "
+       "writes it anew"},
+      {"a marker that is a link to one outside",
+       [&](const Scratch& s) {
+         make(s.elsewhere / "marker", marker);
+         fs::create_directories(s.out);
+         fs::create_symlink(s.elsewhere / "marker", s.out / kMarker);
+       },
+       ".qelgen", notTheMarker},
+      {"a forged marker",
+       [&](const Scratch& s) {
+         make(s.out / kMarker, "mine\n");
+         make(s.out / "notes.txt", "mine");
+       },
+       ".qelgen", notTheMarker},
+      {"a marker cut short beside a user's file",
+       [&](const Scratch& s) {
+         make(s.out / kMarker, marker.substr(0, 10));
+         make(s.out / "notes.txt", "mine");
+       },
+       ".qelgen", notTheMarker},
+      {"a directory for a marker",
+       [&](const Scratch& s) { make(s.out / kMarker / "notes.txt", "mine"); }, ".qelgen",
+       notTheMarker},
+      {"a pipe for a marker",
+       [](const Scratch& s) {
+         fs::create_directories(s.out);
+         ASSERT_EQ(mkfifo((s.out / kMarker).c_str(), 0644), 0);
+       },
+       ".qelgen", notTheMarker}};
+  for (const Obstacle& obstacle : obstacles) {
+    const Scratch scratch("qelgen-refused");
+    fs::create_directories(scratch.root / "schema/types");
+    std::ofstream(scratch.root / "schema/types/t.schema") << "enumeration E\n  X";
+    obstacle.make(scratch);
+    const auto before = Snapshot(scratch.root);
+    const Outcome outcome = GenerateSources(scratch.root / "schema", scratch.out, {});
+    const fs::path at = *obstacle.at == '\0' ? scratch.out : scratch.out / obstacle.at;
+    EXPECT_EQ(outcome.report, QEL_BASE::Escape(at.string() + ": error: " + obstacle.reason))
+        << obstacle.what;
+    EXPECT_EQ(outcome.status, Status::kNotWritten) << obstacle.what;
+    EXPECT_EQ(Snapshot(scratch.root), before) << obstacle.what;
   }
-  fs::remove(out / "entities/area/Z.h");
-  fs::remove(out / "entities/area/loop");
-  fs::remove_all(out / "entities/mine");
-  WriteGeneratedFiles(out, FilesOf("entity A 11\nentity B 12"));
-  EXPECT_EQ(TreeOf(out), written);
-  fs::remove_all(out);
+
+  const Scratch scratch("qelgen-no-listing");
+  fs::create_directories(scratch.root / "schema/types");
+  std::ofstream(scratch.root / "schema/types/t.schema") << "enumeration E\n  X";
+  const Outcome outcome =
+      GenerateSources(scratch.root / "schema", scratch.out, {scratch.root / "none.txt"});
+  EXPECT_EQ(outcome.status, Status::kNotWritten);
+  EXPECT_THAT(outcome.report, testing::StartsWith((scratch.root / "none.txt").string()));
+}
+
+// In a directory of its own, all that stands is qelgen's to replace or remove, and it follows no
+// link: it removes one as a link, wherever it stands, and leaves what it leads to alone. What it
+// removes or replaces it never reads: here a sparse file of a terabyte.
+TEST(Generator, TakesAllInItsDirectoryAndFollowsNoLink) {
+  const Scratch scratch("qelgen-links");
+  const Files files = FilesOf(kSchemaAfter);
+  const fs::path& out = scratch.out;
+  WriteGeneratedFiles(out, FilesOf(kSchemaBefore));
+  fs::create_directories(scratch.elsewhere / "entities/area");
+  std::ofstream(scratch.elsewhere / "entities/area/A.h") << "outside";
+  fs::remove_all(out / "entities");
+  fs::create_symlink(scratch.elsewhere / "entities", out / "entities");
+  fs::remove(out / "frame/LoadOrder.cpp");
+  fs::create_symlink(scratch.elsewhere / "a.txt", out / "frame/LoadOrder.cpp");
+  fs::create_symlink(scratch.elsewhere / "deep", out / "types/deep");
+  fs::create_symlink("loop", out / "types/loop");
+  std::ofstream(out / "notes.txt") << "mine";
+  fs::remove(out / "QelKOVIX.h");
+  fs::create_directories(out / "QelKOVIX.h/inside");
+  std::ofstream(out / "QelKOVIX.h/inside/notes.txt") << "mine";
+  fs::remove_all(out / "visitor");
+  std::ofstream(out / "visitor") << "mine";
+  for (const char* huge : {"frame/huge.h", "frame/SchemaCheck.h"}) {
+    std::ofstream(out / huge).close();
+    fs::resize_file(out / huge, std::uintmax_t{1} << 40);
+  }
+  const auto outside = Snapshot(scratch.elsewhere);
+
+  WriteGeneratedFiles(out, files);
+  EXPECT_EQ(Snapshot(out), FreshTree(files));
+  EXPECT_EQ(Snapshot(scratch.elsewhere), outside);
+}
+
+// A run that is stopped leaves only whole files, whatever step it stops at, and the next run mends
+// the rest. Each step here stops a run that writes the schema after into the tree before, or into
+// an empty directory.
+TEST(Generator, MendsARunThatWasStoppedAtAnyStep) {
+  const Files before = FilesOf(kSchemaBefore);
+  const Files after = FilesOf(kSchemaAfter);
+  const auto fresh = FreshTree(after);
+  const std::string marker = fresh.at(std::string(kMarker));
+  struct Step {
+    const char* what;
+    std::function<void(const fs::path&)> stop;
+  };
+  const auto write = [](const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  };
+  const std::vector<Step> steps = {
+      {"made the directory", [](const fs::path& out) { fs::create_directories(out); }},
+      {"made the marker",
+       [&](const fs::path& out) {
+         fs::create_directories(out);
+         write(out / kMarker, "");
+       }},
+      {"wrote part of the marker",
+       [&](const fs::path& out) {
+         fs::create_directories(out);
+         write(out / kMarker, marker.substr(0, 10));
+       }},
+      {"made a directory",
+       [&](const fs::path& out) {
+         fs::create_directories(out / "entities/area");
+         write(out / kMarker, marker);
+       }},
+      {"filled part of a new directory beside its place",
+       [&](const fs::path& out) {
+         WriteGeneratedFiles(out, before);
+         fs::remove_all(out / "types");
+         fs::create_directories(out / ".qelgen-new");
+         write(out / ".qelgen-new/S.h", "// Generated");
+       }},
+      {"wrote part of a file beside its place",
+       [&](const fs::path& out) {
+         WriteGeneratedFiles(out, before);
+         write(out / "entities/area/.qelgen-new", "// Generated");
+       }},
+      {"removed some files that it writes no longer, and replaced some", [&](const fs::path& out) {
+         WriteGeneratedFiles(out, before);
+         fs::remove(out / "entities/area/B.h");
+         fs::remove(out / "types/E.h");
+         write(out / "entities/area/A.h", after.at("entities/area/A.h"));
+         fs::create_directories(out / "types");
+         write(out / "types/S.h", after.at("types/S.h"));
+       }}};
+  for (const Step& step : steps) {
+    const Scratch scratch("qelgen-stopped");
+    step.stop(scratch.out);
+    WriteGeneratedFiles(scratch.out, after);
+    EXPECT_EQ(Snapshot(scratch.out), fresh) << step.what;
+  }
+}
+
+// A directory that cannot be read is found before anything is written, as every fault that can be.
+// Root reads any directory, so the run drops to another user where the test runs as root.
+TEST(Generator, FindsAnUnreadableDirectoryBeforeWriting) {
+  const Scratch scratch("qelgen-unreadable");
+  const fs::path& out = scratch.out;
+  WriteGeneratedFiles(out, FilesOf(kSchemaBefore));
+  fs::create_directories(out / "stale/inside");
+  const Files after = FilesOf(kSchemaAfter);
+  if (geteuid() == 0) {
+    for (const auto& entry : fs::recursive_directory_iterator(out)) {
+      ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0);
+    }
+    ASSERT_EQ(lchown(out.c_str(), kNobody, kNobody), 0);
+  }
+  fs::permissions(out / "stale", fs::perms::none);
+  const auto tree = Snapshot(out);
+
+  std::array<int, 2> channel = {};
+  ASSERT_EQ(pipe(channel.data()), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(1);
+    std::string report = "written";
+    try {
+      WriteGeneratedFiles(out, after);
+    } catch (const FileError& error) {
+      report = error.what();
+    }
+    _exit(write(channel[1], report.data(), report.size()) == static_cast<ssize_t>(report.size())
+              ? 0
+              : 1);
+  }
+  close(channel[1]);
+  std::string report(1000, '\0');
+  report.resize(std::max<ssize_t>(read(channel[0], report.data(), report.size()), 0));
+  close(channel[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(report, (out / "stale").string() + ": error: cannot be read: Permission denied");
+  fs::permissions(out / "stale", fs::perms::owner_all);
+  EXPECT_EQ(Snapshot(out), tree);
+}
+
+// Runs into one directory at once take turns: each waits for the one before to end.
+TEST(Generator, TakesTurnsWithRunsAtOnce) {
+  const Scratch scratch("qelgen-at-once");
+  const std::vector<Files> schemas = {FilesOf(kSchemaBefore), FilesOf(kSchemaAfter)};
+  std::vector<std::string> faults;
+  std::mutex faultsLock;
+  {
+    std::vector<JoinedThread> runs;
+    runs.reserve(4);
+    for (int run = 0; run < 4; ++run) {
+      runs.emplace_back([&, run] {
+        for (int time = 0; time < 20; ++time) {
+          try {
+            WriteGeneratedFiles(scratch.out, schemas[(run + time) % 2]);
+          } catch (const FileError& error) {
+            const std::lock_guard lock(faultsLock);
+            faults.emplace_back(error.what());
+          }
+        }
+      });
+    }
+  }
+  EXPECT_THAT(faults, testing::IsEmpty());
+  WriteGeneratedFiles(scratch.out, schemas[1]);
+  EXPECT_EQ(Snapshot(scratch.out), FreshTree(schemas[1]));
 }
 
 TEST(Names, RenamesKeywordsAndMacrosAndNothingElse) {
@@ -301,6 +541,28 @@ TEST(Names, RenamesKeywordsAndMacrosAndNothingElse) {
   for (const auto& [name, identifier] : names) EXPECT_EQ(Identifier(name, macros), identifier);
 }
 
+// The C library's headers of C11 and C17, which a host may include, define macros of names that the
+// C++ headers do not: the build lists them as well, in each mode, so qelgen refuses a class that
+// would be named so. Clang's <stdnoreturn.h> defines noreturn, where GCC's leaves it to C.
+TEST(Generator, RefusesTheMacrosOfTheCLibrary) {
+  std::vector<fs::path> listings;
+  std::istringstream all(ReadFile(MACRO_LISTINGS));
+  for (std::string listing; std::getline(all, listing);) listings.emplace_back(listing);
+  const Macros macros = ReadMacroListings(listings);
+  const auto generate = [&](const std::string& schema) {
+    return Generate(ReadDeclarations({{"entities/area/a.schema", schema}}), macros).files;
+  };
+  for (const std::string name : {"TSS_DTOR_ITERATIONS", "ONCE_FLAG_INIT"}) {
+    EXPECT_THAT([&] { generate("entity " + name + " 11"); },
+                testing::ThrowsMessage<SchemaError>(testing::HasSubstr(
+                    name + " is a macro of the compiler or the standard headers")));
+  }
+#ifdef __clang__
+  EXPECT_THAT(generate("entity A 11\n  noreturn real").at("entities/area/A.h"),
+              testing::HasSubstr("QEL_BASE::QelReal noreturn_;"));
+#endif
+}
+
 TEST(Generator, LoadsEnumerationsInDeclarationOrderAndTheFactoryLast) {
   EXPECT_THAT(
       FilesOf("enumeration Z\n  X\nenumeration A\n  X").at("frame/LoadOrder.cpp"),
@@ -308,10 +570,12 @@ TEST(Generator, LoadsEnumerationsInDeclarationOrderAndTheFactoryLast) {
 }
 
 // A select lists the enumerations that a walk in depth first reaches, each once: S is taken again
-// where its cycle comes back to it, and T, outside the cycle, takes S at first.
+// where its cycle comes back to it, and T, outside the cycle, takes S at first. C1 holds nothing
+// but the next select of its cycle, and lists what a walk from that one does, C1 taken again.
 TEST(Generator, ListsTheEnumerationsOfNestedSelectsInTheOrderOfAWalk) {
   const Files files = FilesOf(
       "select S\n  A E1 B\nselect A\n  B E2\nselect B\n  S E3 E2\nselect T\n  E4 S E1\n"
+      "select C1\n  C2\nselect C2\n  E1 C3 E2\nselect C3\n  C1 E3\nselect U\n  C1\n"
       "enumeration E1\n  X\nenumeration E2\n  X\nenumeration E3\n  X\nenumeration E4\n  X");
   const auto rows = [](const std::string& text) {
     std::string names;
@@ -324,12 +588,16 @@ TEST(Generator, ListsTheEnumerationsOfNestedSelectsInTheOrderOfAWalk) {
   EXPECT_EQ(rows(files.at("types/S.cpp")), "E1E3E2");
   EXPECT_EQ(rows(files.at("types/A.cpp")), "E2E1E3");
   EXPECT_EQ(rows(files.at("types/T.cpp")), "E4E3E2E1");
+  EXPECT_EQ(rows(files.at("types/C1.cpp")), "E1E3E2");
+  EXPECT_EQ(rows(files.at("types/C2.cpp")), "E1E2E3");
+  EXPECT_EQ(rows(files.at("types/C3.cpp")), "E1E3E2");
+  EXPECT_EQ(rows(files.at("types/U.cpp")), "E1E3E2");
 }
 
-TEST(Generator, TouchesOnlyWhatChangedAndRemovesOnlyItsOwn) {
-  const fs::path out = fs::path(testing::TempDir()) / ("qelgen" + std::to_string(getpid()));
+TEST(Generator, TouchesOnlyWhatChanged) {
+  const Scratch scratch("qelgen-changed");
+  const fs::path& out = scratch.out;
   WriteGeneratedFiles(out, FilesOf("entity A 11\nentity B 12\nentity C 13"));
-  std::ofstream(out / "notes.txt") << "mine";
   const auto past = fs::last_write_time(out) - std::chrono::hours(1);
   for (const auto& entry : fs::recursive_directory_iterator(out)) fs::last_write_time(entry, past);
 
@@ -337,8 +605,31 @@ TEST(Generator, TouchesOnlyWhatChangedAndRemovesOnlyItsOwn) {
   EXPECT_EQ(fs::last_write_time(out / "entities/area/A.h"), past);
   EXPECT_NE(fs::last_write_time(out / "entities/area/B.h"), past);
   EXPECT_FALSE(fs::exists(out / "entities/area/C.h"));
-  EXPECT_TRUE(fs::exists(out / "notes.txt"));
-  fs::remove_all(out);
+}
+
+// Done, qelgen says how many files it rewrote as they differed from what it makes, and which is the
+// first; a file that it makes anew is not among them.
+TEST(Generator, SaysHowManyFilesItRewrote) {
+  const Scratch scratch("qelgen-rewritten");
+  const fs::path schema = scratch.root / "schema";
+  fs::create_directories(schema / "entities/area");
+  std::ofstream(schema / "entities/area/a.schema") << "entity A 11\nentity B 12";
+  const fs::path& out = scratch.out;
+  EXPECT_EQ(GenerateSources(schema, out, {}).report, "");
+  std::ofstream(out / "entities/area/B.h", std::ios::app) << "// An edit.";
+  std::ofstream(out / "QelKOVIX.h", std::ios::app) << "// An edit.";
+  fs::remove(out / "entities/area/A.h");
+  const Outcome outcome = GenerateSources(schema, out, {});
+  EXPECT_EQ(outcome.status, Status::kDone);
+  EXPECT_EQ(outcome.report,
+            "Rewrote 2 generated files that differed from what qelgen makes, the "
+            "first " +
+                (out / "QelKOVIX.h").string());
+  std::ofstream(out / "entities/area/B.h", std::ios::app) << "// An edit.";
+  EXPECT_EQ(GenerateSources(schema, out, {}).report,
+            "Rewrote 1 generated file that differed from what qelgen makes, the first " +
+                (out / "entities/area/B.h").string());
+  EXPECT_EQ(GenerateSources(schema, out, {}).report, "");
 }
 
 TEST(Generator, WritesTheLongestNamesThatItTakes) {

@@ -70,8 +70,9 @@ class QEL_EXPORT QelAttribute {
   std::string AbsenceMark() const;
   /// Takes over the argument of `AddValue`; refuses null and the holder itself.
   std::unique_ptr<QelAttribute> Adopt(QelAttribute* value) const;
-  /// Fails a getter that was asked for `kind`.
-  [[noreturn]] void ThrowHoldsNo(const char* kind);
+  /// Fails a getter that was asked for `kind`. Spelt so as to mean the same where a host included
+  /// <stdnoreturn.h> first, which defines noreturn in C++ as well with Clang.
+  [[gnu::__noreturn__]] void ThrowHoldsNo(const char* kind);
 
  private:
   friend class NestedValues;

@@ -1,0 +1,91 @@
+#!/bin/sh
+# Usage: tests/DeepChainTest.sh SOURCE_DIRECTORY COMPILER QELGEN
+#
+# On a copy of the project whose schema is a chain of supertypes, as a user of CMake would: the
+# headers of a chain of 200, deeper than compilers nest headers, nest as they take; the library of
+# a chain builds. Then configures it again as a user may meet it: with a generated file edited,
+# with an output of an older qelgen, and with an output that is not qelgen's. QELGEN is a qelgen
+# built already.
+#
+# A compiler takes minutes and gigabytes for a class of 200 virtual bases, so the library is built
+# of a shorter chain, under a limit on nesting that GCC lowers to the same effect.
+set -eu
+
+source=$1
+compiler=$2
+qelgen=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "$*" >&2
+  exit 1
+}
+
+project=$work/project
+mkdir -p "$project/schema/entities/chain" "$project/schema/registration"
+cp -R "$source/CMakeLists.txt" "$source/cmake" "$source/generator" "$source/src" "$project"
+# Each entity has the one before it as its supertype, and each list names every descendant, each
+# before its own ancestors.
+chain() {  # LENGTH
+  awk -v length_="$1" 'BEGIN {
+    for (i = 0; i < length_; i++) {
+      printf "entity E%d %d%s\n  a%d real\n", i, 11 + i, i ? " < E" (i - 1) : "", i
+    }
+  }' >"$project/schema/entities/chain/chain.schema"
+  awk -v length_="$1" 'BEGIN {
+    for (i = 0; i < length_ - 1; i++) {
+      printf "subtypes E%d\n", i
+      for (j = length_ - 1; j > i; j--) printf "  E%d\n", j
+    }
+  }' >"$project/schema/registration/chain.schema"
+}
+
+build=$work/build
+output=$build/generated/QelKOVIX
+configure() {  # ARGUMENT...
+  cmake -S "$project" -B "$build" -DBUILD_TESTING=OFF -DCMAKE_CXX_COMPILER="$compiler" \
+    -DQEL_GENERATOR="$qelgen" "$@" >"$work/configure.log" 2>&1
+}
+
+chain 200
+configure || fail "Configuring the chain of 200 failed: $(cat "$work/configure.log")"
+"$compiler" -std=c++20 -E -I"$project/src" -I"$build/generated" "$output/entities/chain/E199.cpp" \
+  >/dev/null 2>"$work/nesting.log" ||
+  fail "The headers of a chain of 200 nest too deep: $(head -n 5 "$work/nesting.log")"
+
+chain 48
+if "$compiler" -fmax-include-depth=32 -E -x c++ /dev/null >/dev/null 2>&1; then
+  configure -DCMAKE_CXX_FLAGS=-fmax-include-depth=32
+else
+  configure
+fi || fail "Configuring the chain of 48 failed: $(cat "$work/configure.log")"
+cmake --build "$build" --target QelKOVIX --parallel 8 >"$work/build.log" 2>&1 ||
+  fail "Building the library of a chain failed: $(tail -n 20 "$work/build.log")"
+
+echo "// An edit." >>"$output/entities/chain/E7.h"
+configure || fail "Configuring after an edit failed: $(cat "$work/configure.log")"
+grep -q "^-- Rewrote 1 generated file that differed from what qelgen makes, the first \
+$output/entities/chain/E7.h$" "$work/configure.log" ||
+  fail "A rewritten file was reported so: $(cat "$work/configure.log")"
+configure
+! grep -q "Rewrote" "$work/configure.log" ||
+  fail "Nothing rewritten was reported so: $(cat "$work/configure.log")"
+
+# As an older qelgen left its output: a list of what it wrote, and no marker.
+rm "$output/.qelgen"
+echo "# What qelgen wrote here." >"$output/.qelgen-files"
+configure || fail "Configuring over an older output failed: $(cat "$work/configure.log")"
+grep -q "^-- Removing $output, which an older qelgen wrote, to write it anew$" \
+  "$work/configure.log" && [ -f "$output/.qelgen" ] && [ ! -e "$output/.qelgen-files" ] ||
+  fail "An older output was met so: $(cat "$work/configure.log")"
+
+rm "$output/.qelgen"
+if configure; then fail "An output that is not qelgen's was taken"; fi
+grep -q "^$output: error: is not qelgen's" "$work/configure.log" &&
+  grep -q "qelgen could not write the sources of" "$work/configure.log" &&
+  ! grep -q refused "$work/configure.log" ||
+  fail "An output that is not qelgen's was reported so: $(cat "$work/configure.log")"
+
+echo "The headers of a chain of 200 supertypes nest as compilers take, the library of a chain builds,"
+echo "and the build says what qelgen did to its output."
