@@ -200,6 +200,8 @@ OpenFile Claim(const fs::path& directory) {
       if (errno == ELOOP) refuse();
       if (errno != ENOENT) Fail(marker, "cannot be read");
       if (HoldsMoreThanTheMarker(directory)) {
+        // Another run may have marked the directory and begun to write it since.
+        if (fs::exists(fs::symlink_status(marker))) continue;
         if (fs::exists(fs::symlink_status(directory / kOldList))) {
           throw FileError(directory,
                           "was written by an older qelgen, which did not mark it as its own: "
