@@ -56,6 +56,10 @@ endfunction()
 # The command that builds a qelgen alone, for the machine that builds, which QEL_GENERATOR can name.
 set(QEL_GENERATOR_COMMAND "cmake -S ${QEL_SOURCE_DIR}/generator -B qelgen-build \
 -DCMAKE_BUILD_TYPE=Release && cmake --build qelgen-build")
+if(CMAKE_CROSSCOMPILING)
+  # There the compiler and flags of the environment are the target's.
+  string(PREPEND QEL_GENERATOR_COMMAND "env -u CXX -u CXXFLAGS -u LDFLAGS ")
+endif()
 
 # qel_remove_old_output(<output directory>)
 #
@@ -108,7 +112,8 @@ function(qel_find_generator variable)
     ${QEL_SOURCE_DIR}/src/QelBase/internal/Escape.h)
 
   # In a cross build the libraries' compiler makes programs for another machine, so qelgen is
-  # built as a native project: no toolchain, and the compiler that CMake finds there.
+  # built as a native project: no toolchain, nor the compiler and flags that the environment gives
+  # the target, and the compiler that CMake finds there, or CXX_FOR_BUILD where it is set.
   set(native)
   set(compiler -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER})
   set(environment)
@@ -116,7 +121,11 @@ function(qel_find_generator variable)
   if(CMAKE_CROSSCOMPILING)
     set(native " for the machine that builds")
     set(compiler)
-    set(environment ${CMAKE_COMMAND} -E env --unset=CMAKE_TOOLCHAIN_FILE)
+    if(DEFINED ENV{CXX_FOR_BUILD})
+      set(compiler -DCMAKE_CXX_COMPILER=$ENV{CXX_FOR_BUILD})
+    endif()
+    set(environment ${CMAKE_COMMAND} -E env --unset=CMAKE_TOOLCHAIN_FILE --unset=CXX
+      --unset=CXXFLAGS --unset=LDFLAGS)
     string(CONCAT cross_advice "\nThis is a cross build: set QEL_GENERATOR to a qelgen of this "
       "version built for the machine that builds, as this command makes one (qelgen-build/qelgen): "
       "${QEL_GENERATOR_COMMAND}")

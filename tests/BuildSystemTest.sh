@@ -170,7 +170,8 @@ says "$work/old-build.log" "names $work/old, which is qelgen 0.1.0, and this pro
   fail "An old qelgen was reported so: $(cat "$work/old-build.log")"
 
 # In a cross build, whose compiler makes programs that cannot start here, qelgen is built for the
-# machine that builds, without the toolchain; where that fails, the message says what to do.
+# machine that builds, without the toolchain and the target's compiler that CXX may name; where that
+# fails, the message says what to do.
 printf '#!/bin/sh\nexec "%s" "$@" -Wl,--dynamic-linker=/nowhere/ld.so\n' "$compiler" \
   >"$work/target-c++"
 chmod +x "$work/target-c++"
@@ -180,10 +181,10 @@ cross_configure() {  # BUILD_DIRECTORY
   cmake -S "$project" -B "$1" -G Ninja -DBUILD_TESTING=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" >"$1.log" 2>&1
 }
-cross_configure "$work/cross" || fail "Configuring a cross build failed: $(cat "$work/cross.log")"
+CXX="$work/target-c++" cross_configure "$work/cross" || fail "Configuring a cross build failed: $(cat "$work/cross.log")"
 grep -q "^-- Building qelgen, .* for the machine that builds$" "$work/cross.log" ||
   fail "A cross build built no qelgen of its own: $(cat "$work/cross.log")"
-if CXX=/nowhere/c++ cross_configure "$work/cross-failing"; then
+if CXX_FOR_BUILD=/nowhere/c++ cross_configure "$work/cross-failing"; then
   fail "A cross build ran without a compiler for qelgen"
 fi
 says "$work/cross-failing.log" "This is a cross build: set QEL_GENERATOR .* -B qelgen-build" ||
