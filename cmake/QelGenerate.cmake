@@ -66,13 +66,23 @@ endif()
 # Removes an output directory of the build's that an older qelgen wrote, which kept a list of its
 # files there and did not mark the directory as its own, so that qelgen writes it anew. qelgen
 # refuses such a directory, as it cannot know it for its own, but the build tree is the build's.
+# It is renamed aside first, and removed there, so that a configure stopped meanwhile leaves an
+# output to write anew and a directory aside that the next one removes.
 function(qel_remove_old_output output_dir)
   cmake_path(IS_PREFIX CMAKE_BINARY_DIR ${output_dir} NORMALIZE is_in_build_tree)
-  if(is_in_build_tree AND NOT IS_SYMLINK ${output_dir} AND IS_DIRECTORY ${output_dir}
+  if(NOT is_in_build_tree)
+    return()
+  endif()
+  set(aside ${output_dir}.old)
+  if(NOT IS_SYMLINK ${output_dir} AND IS_DIRECTORY ${output_dir}
       AND (EXISTS ${output_dir}/.qelgen-files OR IS_SYMLINK ${output_dir}/.qelgen-files)
       AND NOT EXISTS ${output_dir}/.qelgen AND NOT IS_SYMLINK ${output_dir}/.qelgen)
     message(STATUS "Removing ${output_dir}, which an older qelgen wrote, to write it anew")
-    file(REMOVE_RECURSE ${output_dir})
+    file(REMOVE_RECURSE ${aside})
+    file(RENAME ${output_dir} ${aside})
+  endif()
+  if(EXISTS ${aside} OR IS_SYMLINK ${aside})
+    file(REMOVE_RECURSE ${aside})
   endif()
 endfunction()
 

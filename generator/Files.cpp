@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -224,7 +225,11 @@ OpenFile Claim(const fs::path& directory) {
     if (!S_ISREG(status.st_mode)) refuse();
     const std::string text = file.Read(kMarkerText.size() + 1, marker);
     if (text == kMarkerText) return file;
-    if (!kMarkerText.starts_with(text) || HoldsMoreThanTheMarker(directory)) refuse();
+    // Written in place, so only where no other name of the file stands, outside perhaps.
+    if (!kMarkerText.starts_with(text) || status.st_nlink != 1 ||
+        HoldsMoreThanTheMarker(directory)) {
+      refuse();
+    }
     Write(marker, kMarkerText);
     return file;
   }
@@ -299,6 +304,13 @@ Plan PlanWriting(const fs::path& directory, const Files& files) {
   // Deepest first, so that a directory is empty when it is removed: what a directory holds is
   // named after it.
   std::reverse(plan.stale.begin(), plan.stale.end());
+
+  // Every path that it writes must fit, beside its place as well.
+  for (const auto* file : plan.changed) {
+    if ((directory / kNewFile / file->first).native().size() >= PATH_MAX) {
+      throw FileError(directory / file->first, "is a longer path than the system takes");
+    }
+  }
 
   // Each directory in which something is made, replaced or removed must let it be.
   std::set<std::string> touched;

@@ -322,6 +322,13 @@ TEST(Generator, RefusesWhatIsNotItsOwnBeforeWriting) {
          fs::create_symlink(s.elsewhere / "marker", s.out / kMarker);
        },
        ".qelgen", notTheMarker},
+      {"a marker cut short that is another name of a file outside",
+       [&](const Scratch& s) {
+         make(s.elsewhere / "empty", "");
+         fs::create_directories(s.out);
+         fs::create_hard_link(s.elsewhere / "empty", s.out / kMarker);
+       },
+       ".qelgen", notTheMarker},
       {"a forged marker",
        [&](const Scratch& s) {
          make(s.out / kMarker, "mine\n");
