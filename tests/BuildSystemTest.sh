@@ -6,22 +6,8 @@
 # with a qelgen built elsewhere, after removing generated files and a schema's area, and with hosts
 # that collect unused sections and were built against the headers of another schema, and in
 # a cross build. QELGEN is a qelgen built already.
-set -eu
+. "$(dirname "$0")/ProjectCopy.sh"
 
-source=$1
-compiler=$2
-qelgen=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-  echo "$*" >&2
-  exit 1
-}
-
-project=$work/project
-mkdir "$project"
-cp -R "$source/CMakeLists.txt" "$source/cmake" "$source/generator" "$source/src" "$project"
 cp -R "$source/tests/hostile" "$project/schema"
 try_configure() {  # BUILD_DIRECTORY ARGUMENT...
   build=$1

@@ -9,22 +9,9 @@
 #
 # A compiler takes minutes and gigabytes for a class of 200 virtual bases, so the library is built
 # of a shorter chain, under a limit on nesting that GCC lowers to the same effect.
-set -eu
+. "$(dirname "$0")/ProjectCopy.sh"
 
-source=$1
-compiler=$2
-qelgen=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-  echo "$*" >&2
-  exit 1
-}
-
-project=$work/project
 mkdir -p "$project/schema/entities/chain" "$project/schema/registration"
-cp -R "$source/CMakeLists.txt" "$source/cmake" "$source/generator" "$source/src" "$project"
 # Each entity has the one before it as its supertype, and each list names every descendant, each
 # before its own ancestors.
 chain() {  # LENGTH
