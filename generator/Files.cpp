@@ -336,10 +336,6 @@ std::string ReadFile(const fs::path& path) {
   std::error_code error;
   const std::uintmax_t size = fs::file_size(path, error);
   if (error) throw FileError(path, "cannot be read: " + error.message());
-  return ReadFileOfSize(path, size);
-}
-
-std::string ReadFileOfSize(const fs::path& path, std::uintmax_t size) {
   std::string text(size, '\0');
   std::ifstream stream(path, std::ios::binary);
   if (!stream.read(text.data(), static_cast<std::streamsize>(text.size()))) {

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -29,8 +28,6 @@ class FileError : public std::runtime_error {
 
 /// The contents of a file.
 std::string ReadFile(const std::filesystem::path& path);
-/// The contents of a file whose size is known.
-std::string ReadFileOfSize(const std::filesystem::path& path, std::uintmax_t size);
 
 /// Reads every *.schema file below `directory`.
 Files ReadSchemaFiles(const std::filesystem::path& directory);
