@@ -65,28 +65,16 @@ void Generating(benchmark::State& state, const Files& files) {
 void Chain(benchmark::State& state, Files (*make)(int)) {
   Generating(state, make(static_cast<int>(state.range(0))));
 }
-BENCHMARK_CAPTURE(Chain, OfSupertypes, ChainOfSupertypes)
-    ->Arg(2500)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->Arg(20000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
-BENCHMARK_CAPTURE(Chain, OfSelects, ChainOfSelects)
-    ->Arg(625)
-    ->Arg(1250)
-    ->Arg(2500)
-    ->Arg(5000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
-
-BENCHMARK_CAPTURE(Chain, OfSelectsInACycle, CycleOfSelects)
-    ->Arg(1250)
-    ->Arg(2500)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
+// Four lengths, each twice the one before, from `kShortest`, with the fit of their complexity. The
+// library's ranges take powers of their multiplier, not doublings of a length.
+template <int kShortest>
+void FourDoublings(benchmark::internal::Benchmark* run) {
+  for (int length = kShortest; length <= 8 * kShortest; length *= 2) run->Arg(length);
+  run->Unit(benchmark::kMillisecond)->Complexity();
+}
+BENCHMARK_CAPTURE(Chain, OfSupertypes, ChainOfSupertypes)->Apply(FourDoublings<2500>);
+BENCHMARK_CAPTURE(Chain, OfSelects, ChainOfSelects)->Apply(FourDoublings<625>);
+BENCHMARK_CAPTURE(Chain, OfSelectsInACycle, CycleOfSelects)->Apply(FourDoublings<1250>);
 
 void RealSchema(benchmark::State& state) { Generating(state, ReadSchemaFiles(SCHEMA_DIRECTORY)); }
 BENCHMARK(RealSchema)->Arg(1584)->Unit(benchmark::kMillisecond);
