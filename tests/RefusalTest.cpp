@@ -48,6 +48,13 @@ class ClaimingPrefix : public QelEnumeration {
   ClaimingPrefix() : QelEnumeration(&CopyAs<QelEnumeration>, OwnClass()) {}
 };
 
+// A host's enumeration of one name with the base runtime's literal of a select, each in an
+// anonymous namespace of its own file.
+class UntypedLiteral : public QelEnumeration {
+ public:
+  UntypedLiteral() : QelEnumeration(&CopyAs<UntypedLiteral>) {}
+};
+
 // A host's holder of a kind that no visitor knows, which prints what it holds as it is.
 class RawText : public QelAttribute {
  public:
@@ -258,6 +265,9 @@ TEST(Refusal, NamesWhatTheHolderTakes) {
        "SetQelEnumeration"},
       {[] { QelLogical().SetQelString("U"); },
        "a logical cannot take the string 'U'; a literal is given with SetQelEnumeration"},
+      {[] { UntypedLiteral().SetQelString("F"); },
+       "the enumeration QEL_BASE::(anonymous namespace)::UntypedLiteral cannot take the string "
+       "'F'; a literal is given with SetQelEnumeration"},
       {[] { Prefix().SetQelString("KILO"); },
        "the enumeration QEL_BASE::(anonymous namespace)::Prefix cannot take the string 'KILO'; a "
        "literal is given with SetQelEnumeration"},

@@ -75,8 +75,10 @@ bool IsTypeName(std::string_view text) {
 
 }  // namespace
 
+// By the object of its type information, of which a class in an anonymous namespace has one: its
+// name may be that of a host's class of the same name in a file of its own, as Clang writes it.
 bool IsLiteralOfSelect(const QelAttribute& holder) {
-  return typeid(holder) == typeid(UntypedLiteral);
+  return &typeid(holder) == &typeid(UntypedLiteral);
 }
 
 QelSelect::QelSelect() : QelSelect(&kPlainSelect) {}
