@@ -33,7 +33,9 @@ function(qel_generate variable schema_dir output_dir)
   string(STRIP "${report}" report)
   # qelgen's report, on the one line that it takes, as a compiler's, is shown as it stands.
   if(status EQUAL 0 AND report)
-    message(STATUS "${report}")  # The files that it rewrote, as they differed.
+    # How many generated files it changed, after a line where it waited for another run.
+    string(REPLACE "\n" "\n-- " report "${report}")
+    message(STATUS "${report}")
   elseif(status EQUAL 1)
     message("${report}")
     message(FATAL_ERROR "qelgen refused the schema in ${schema_dir}, for the reason above, and "

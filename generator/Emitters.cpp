@@ -7,6 +7,7 @@
 #include <exception>
 #include <limits>
 #include <set>
+#include <system_error>
 #include <unordered_set>
 #include <utility>
 
@@ -242,12 +243,22 @@ Generated Generate(const Declarations& declarations, const Macros& macros) {
 Outcome GenerateSources(const std::filesystem::path& schemaDirectory,
                         const std::filesystem::path& outputDirectory,
                         const std::vector<std::filesystem::path>& macroListings) {
-  Status ofFileError = Status::kSchemaRefused;  // What a file that cannot be read or written is.
+  // What a file that cannot be read or written is: of the call, then of the schema, then of the
+  // output.
+  Status ofFileError = Status::kNotWritten;
   try {
-    const Files schema = ReadSchemaFiles(schemaDirectory);
+    std::error_code error;
+    if (!std::filesystem::is_directory(std::filesystem::status(schemaDirectory, error))) {
+      throw FileError(schemaDirectory, error ? "cannot be read: " + error.message()
+                                             : std::string("is not a directory"));
+    }
+    const Macros macros = ReadMacroListings(macroListings);
+    ofFileError = Status::kSchemaRefused;
+    SchemaPlaces places;
+    const Files schema = ReadSchemaFiles(schemaDirectory, &places);
+    Generated generated = Generate(ReadDeclarations(schema), macros);
     ofFileError = Status::kNotWritten;
-    Generated generated = Generate(ReadDeclarations(schema), ReadMacroListings(macroListings));
-    const Rewritten rewritten = WriteGeneratedFiles(outputDirectory, generated.files);
+    const Rewritten rewritten = WriteGeneratedFiles(outputDirectory, generated.files, places);
     std::string report;
     if (rewritten.count > 0) {
       report = QEL_BASE::Escape(Fill(

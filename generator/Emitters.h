@@ -53,26 +53,26 @@ struct Generated {
 /// first fault.
 Generated Generate(const Declarations& declarations, const Macros& macros);
 
-/// How a run of qelgen ends, as its exit status says.
+/// How a run of qelgen ends, as its exit status says; the top of Files.cpp says which fault is
+/// which.
 enum class Status {
   kDone = 0,
-  kSchemaRefused = 1,  // The schema cannot be read or turned into code.
-  kNotWritten = 2,     // The output cannot be written, or a listing of macros cannot be read.
-  kFailed = 3,         // qelgen itself failed.
+  kSchemaRefused = 1,
+  kNotWritten = 2,  // Or called wrongly.
+  kFailed = 3,
 };
 
 struct Outcome {
   Status status = Status::kDone;
-  /// Of the fault, whole and on one line; once done, of the files that were rewritten, as they
-  /// differed from what qelgen makes, or empty where none were.
+  /// Of the fault, whole and on one line; once done, of the generated files that the run changed
+  /// (Rewritten), or empty where it changed none.
   std::string report;
   std::vector<std::string> files;  // As Generated::order.
 };
 
 /// What qelgen does: makes `outputDirectory` hold the sources that `schemaDirectory` declares,
 /// in which no identifier is a macro of those that `macroListings` list (each the output of a
-/// compiler run with -dM -E), or reports why it cannot. Where the schema is refused, or the
-/// output is not qelgen's, it has written nothing.
+/// compiler run with -dM -E), or reports why it cannot, as the top of Files.cpp says.
 Outcome GenerateSources(const std::filesystem::path& schemaDirectory,
                         const std::filesystem::path& outputDirectory,
                         const std::vector<std::filesystem::path>& macroListings);

@@ -1,14 +1,15 @@
-// The output directory is qelgen's. It makes it, or takes an empty one, and marks it as its own
-// with a file at its root, the marker, before anything else. From then on all that stands in the
-// directory is qelgen's to replace or remove. Nothing outside it is read, written or removed, and
-// no link is followed: one inside is removed as a link. What stands where the directory goes and
-// is not qelgen's, a file, a link or a directory that holds something and no marker, is refused.
+// The output directory is qelgen's: it makes it, or takes an empty one, and marks it with a file at
+// its root before anything else; then all in it is qelgen's to replace or remove. Nothing outside
+// it is written or removed, no link in it is followed, and no filesystem mounted in it is entered.
+// It may neither hold nor lie in a directory of the schema, whose links are read as what they lead
+// to. A run locks the directory and checks all that can fail before it writes anything; only then
+// does it make the directories missing above it. It writes each file, new directory and the marker
+// beside its place and renames it into place, so a stopped run leaves only whole files to mend.
 //
-// A run holds a lock on the marker from its start to its end, so that runs into one directory take
-// turns. It walks the directory to learn what stands there, and checks all that can fail before it
-// writes anything. Then it removes what it writes no longer, and writes each changed file, or a new
-// directory with all that it holds, beside its place and renames it into place. So a run that is
-// stopped leaves only whole files, and the next one mends the rest.
+// Exit statuses: 0 done; 1 the schema refused; 2 called wrongly (the arguments, a schema directory
+// or a listing that cannot be found, an output that overlaps the schema), or the output or the list
+// of files not written; 3 qelgen failed itself. It reads the listings, then the schema, then writes
+// the output, and the first fault ends the run. docs/architecture.md says all this at length.
 #include "Files.h"
 
 #include <QelBase/internal/Escape.h>
@@ -41,8 +42,8 @@ namespace fs = std::filesystem;
 // What the marker holds. A file of its name that holds anything else is not qelgen's.
 constexpr std::string_view kMarkerText =
     "qelgen writes this directory, and replaces or removes anything in it.\n";
-// Where a changed file or a new directory is written, beside its place. No generated path begins
-// with a point.
+// Where a changed file, a new directory or the marker is written, beside its place. No generated
+// path begins with a point.
 constexpr std::string_view kNewFile = ".qelgen-new";
 // The list of what it wrote that qelgen kept in its directories before it marked them.
 constexpr std::string_view kOldList = ".qelgen-files";
@@ -50,6 +51,8 @@ constexpr std::string_view kOldList = ".qelgen-files";
 [[noreturn]] void Fail(const fs::path& path, const std::string& what) {
   throw FileError(path, what + ": " + std::generic_category().message(errno));
 }
+
+Identity IdentityOf(const struct stat& status) { return {status.st_dev, status.st_ino}; }
 
 // An open file, closed with its holder; so is a lock on it released.
 class OpenFile {
@@ -85,9 +88,10 @@ class OpenFile {
   int descriptor_;
 };
 
+// Makes the file at `path`, where nothing stands, so that no other name of a file is written.
 void Write(const fs::path& path, std::string_view text) {
   const OpenFile file(
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!file.IsOpen()) Fail(path, "cannot be written");
   while (!text.empty()) {
     const ssize_t count = ::write(file.Get(), text.data(), text.size());
@@ -107,26 +111,30 @@ struct CloseDirectory {
 };
 using OpenDirectory = std::unique_ptr<DIR, CloseDirectory>;
 
-// Calls `visit(path, type)` for everything below `directory`, by its path relative to it and with
-// its own type, a link's being a link. A directory is visited before what it holds, and no link
-// is followed. What cannot be read is reported at its own path.
-template <class Visit>
-void Walk(const fs::path& directory, Visit visit) {
-  std::vector<std::string> unread = {""};
+// Calls `enter(path, status)` for `directory` and each directory below it, as it opens it, and
+// `visit(path, type)` for everything that it holds, by its path relative to `directory` (empty for
+// `directory` itself) and with its own type, a link's being a link. `visit` answers the type by
+// which the entry is walked on: what it holds follows a directory, and a link is followed only
+// where it answers a directory. What cannot be read is reported at its own path.
+template <class Enter, class Visit>
+void Walk(const fs::path& directory, Enter enter, Visit visit) {
+  std::vector<std::pair<std::string, bool>> unread = {{"", true}};  // Each with whether to follow.
   while (!unread.empty()) {
-    const std::string relative = std::move(unread.back());
+    const auto [relative, follow] = std::move(unread.back());
     unread.pop_back();
     const fs::path current = relative.empty() ? directory : directory / relative;
-    // Below the directory itself, what was a directory and is a link now is not followed either.
-    const int descriptor = ::open(
-        current.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (relative.empty() ? 0 : O_NOFOLLOW));
+    // What was a directory and is a link now is not followed.
+    const int descriptor =
+        ::open(current.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
     const OpenDirectory opened(descriptor < 0 ? nullptr : ::fdopendir(descriptor));
-    if (!opened) {
+    struct stat status = {};
+    if (!opened || ::fstat(descriptor, &status) != 0) {
       const int fault = errno;
-      if (descriptor >= 0) ::close(descriptor);
+      if (descriptor >= 0 && !opened) ::close(descriptor);
       errno = fault;
       Fail(current, "cannot be read");
     }
+    enter(relative, status);
     for (;;) {
       errno = 0;
       const dirent* entry = ::readdir(opened.get());
@@ -144,94 +152,143 @@ void Walk(const fs::path& directory, Visit visit) {
         std::error_code error;
         type = fs::symlink_status(current / name, error).type();
       }
-      visit(path, type);
-      if (type == fs::file_type::directory) unread.push_back(std::move(path));
+      if (visit(path, type) == fs::file_type::directory) {
+        unread.emplace_back(std::move(path), type == fs::file_type::symlink);
+      }
     }
   }
 }
 
-// What stands at `path`, a link followed: not_found where nothing does, or where a link leads to
-// nothing.
-fs::file_type TypeAt(const fs::path& path) {
-  std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  if (error && status.type() != fs::file_type::not_found) {
-    throw FileError(path, "cannot be read: " + error.message());
+// The output directory's path as the system reads it once the directories missing from it are
+// made: without `.`, and without each `..` that follows a missing directory, and that directory;
+// and those that are missing, each after the one above it.
+struct Destination {
+  fs::path directory;
+  std::vector<fs::path> missing;
+};
+
+Destination Resolve(const fs::path& output) {
+  Destination destination{output.root_path(), {}};
+  fs::path& path = destination.directory;
+  std::vector<fs::path>& missing = destination.missing;
+  for (const fs::path& part : output.relative_path()) {
+    if (part.empty() || part == ".") continue;
+    if (part == ".." && !missing.empty()) {
+      path = path.parent_path();
+      missing.pop_back();
+      continue;
+    }
+    path /= part;
+    struct stat status = {};
+    if (missing.empty() && ::lstat(path.c_str(), &status) == 0) continue;
+    if (missing.empty() && errno != ENOENT) Fail(path, "cannot be read");
+    if (part.native().size() > NAME_MAX) {
+      throw FileError(path, "has a longer name than the system takes");
+    }
+    missing.push_back(path);
   }
-  return status.type();
+  if (path.empty()) path = ".";
+  return destination;
 }
 
-// Whether `directory` holds something other than its marker.
-bool HoldsMoreThanTheMarker(const fs::path& directory) {
+// Whether `directory` holds anything but the marker, where a run that was stopped was writing it.
+bool HoldsAnything(const fs::path& directory) {
   std::error_code error;
   for (fs::directory_iterator entry(directory, error), end; entry != end; entry.increment(error)) {
-    if (entry->path().filename() != kMarker) return true;
+    if (entry->path().filename() != kNewFile ||
+        entry->symlink_status(error).type() != fs::file_type::regular) {
+      return true;
+    }
   }
   if (error) throw FileError(directory, "cannot be read: " + error.message());
   return false;
 }
 
-// Opens the marker of `directory` and locks it, waiting while another run holds it, once the
-// directory is known to be qelgen's: one that it marked, or an empty one, or none, which it makes
-// and marks. Refuses anything else, having written nothing. A marker that is cut short in a
-// directory that holds nothing else was being made by a run that was stopped.
-OpenFile Claim(const fs::path& directory) {
-  std::error_code error;
-  const fs::file_type type = fs::symlink_status(directory, error).type();
-  if (type == fs::file_type::not_found) {
-    fs::create_directories(directory, error);
-    if (error) throw FileError(directory, "cannot be made: " + error.message());
-  } else if (error) {
-    throw FileError(directory, "cannot be read: " + error.message());
-  } else if (type == fs::file_type::symlink) {
-    throw FileError(directory, "is a link, where the directory of generated files belongs");
-  } else if (type != fs::file_type::directory) {
-    throw FileError(directory, "is a file, where the directory of generated files belongs");
-  }
+// The directory, locked, and whether this run marked it.
+struct Claimed {
+  OpenFile lock;
+  bool marked = false;
+};
+
+// Opens `directory` and locks it, waiting while another run holds it, once it is known to be
+// qelgen's: one that it marked, or an empty one, or none, which it makes and marks. Refuses
+// anything else, having written nothing.
+Claimed Claim(const fs::path& directory) {
   const fs::path marker = directory / kMarker;
   const auto refuse = [&] {
     throw FileError(marker,
                     "is not the marker that qelgen writes in a directory of its own: move the "
                     "directory away");
   };
+  bool told = false;
   for (;;) {
-    // Not blocking, so that a pipe of that name is refused rather than waited for.
-    OpenFile file(::open(marker.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!file.IsOpen()) {
-      if (errno == ELOOP) refuse();
-      if (errno != ENOENT) Fail(marker, "cannot be read");
-      if (HoldsMoreThanTheMarker(directory)) {
-        // Another run may have marked the directory and begun to write it since.
-        if (fs::exists(fs::symlink_status(marker))) continue;
-        if (fs::exists(fs::symlink_status(directory / kOldList))) {
-          throw FileError(directory,
-                          "was written by an older qelgen, which did not mark it as its own: "
-                          "remove it, and qelgen writes it anew");
-        }
-        throw FileError(directory, "is not qelgen's, as it is not empty and has no marker " +
-                                       std::string(kMarker) + ": move it away");
-      }
-      // Made empty, and filled below once locked, as a marker that another run makes meanwhile.
-      const OpenFile made(
-          ::open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-      if (!made.IsOpen() && errno != EEXIST) Fail(marker, "cannot be made");
-      continue;
-    }
-    while (::flock(file.Get(), LOCK_EX) != 0) {
-      if (errno != EINTR) Fail(marker, "cannot be locked");
-    }
+    OpenFile held(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat status = {};
-    if (::fstat(file.Get(), &status) != 0) Fail(marker, "cannot be read");
-    if (!S_ISREG(status.st_mode)) refuse();
-    const std::string text = file.Read(kMarkerText.size() + 1, marker);
-    if (text == kMarkerText) return file;
-    // Written in place, so only where no other name of the file stands, outside perhaps.
-    if (!kMarkerText.starts_with(text) || status.st_nlink != 1 ||
-        HoldsMoreThanTheMarker(directory)) {
-      refuse();
+    if (!held.IsOpen()) {
+      const int fault = errno;
+      if (::lstat(directory.c_str(), &status) != 0) {
+        if (errno != ENOENT) Fail(directory, "cannot be read");
+        if (::mkdir(directory.c_str(), 0777) != 0 && errno != EEXIST) {
+          Fail(directory, "cannot be made");
+        }
+        continue;
+      }
+      if (S_ISLNK(status.st_mode)) {
+        throw FileError(directory, "is a link, where the directory of generated files belongs");
+      }
+      if (!S_ISDIR(status.st_mode)) {
+        throw FileError(directory, "is a file, where the directory of generated files belongs");
+      }
+      errno = fault;
+      Fail(directory, "cannot be read");
     }
-    Write(marker, kMarkerText);
-    return file;
+    if (::flock(held.Get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) Fail(directory, "cannot be locked");
+      if (!std::exchange(told, true)) {
+        std::fprintf(stderr, "%s\n",
+                     QEL_BASE::Escape(directory.string() +
+                                      ": note: waiting for another run of qelgen, which writes "
+                                      "this directory")
+                         .c_str());
+      }
+      while (::flock(held.Get(), LOCK_EX) != 0) {
+        if (errno != EINTR) Fail(directory, "cannot be locked");
+      }
+    }
+    // While this run waited, another may have removed the directory and made it anew.
+    struct stat standing = {};
+    if (::fstat(held.Get(), &status) != 0) Fail(directory, "cannot be read");
+    if (::lstat(directory.c_str(), &standing) != 0) {
+      if (errno == ENOENT) continue;
+      Fail(directory, "cannot be read");
+    }
+    if (IdentityOf(standing) != IdentityOf(status)) continue;
+
+    // Not blocking, so that a pipe of that name is refused rather than waited for.
+    const OpenFile file(::open(marker.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.IsOpen()) {
+      if (::fstat(file.Get(), &status) != 0) Fail(marker, "cannot be read");
+      if (!S_ISREG(status.st_mode) || file.Read(kMarkerText.size() + 1, marker) != kMarkerText) {
+        refuse();
+      }
+      return {std::move(held), false};
+    }
+    if (errno == ELOOP) refuse();
+    if (errno != ENOENT) Fail(marker, "cannot be read");
+    if (HoldsAnything(directory)) {
+      if (fs::exists(fs::symlink_status(directory / kOldList))) {
+        throw FileError(directory,
+                        "was written by an older qelgen, which did not mark it as its own: "
+                        "remove it, and qelgen writes it anew");
+      }
+      throw FileError(directory, "is not qelgen's, as it is not empty and has no marker " +
+                                     std::string(kMarker) + ": move it away");
+    }
+    const fs::path beside = directory / kNewFile;
+    if (::unlink(beside.c_str()) != 0 && errno != ENOENT) Fail(beside, "cannot be removed");
+    Write(beside, kMarkerText);
+    if (std::rename(beside.c_str(), marker.c_str()) != 0) Fail(marker, "cannot be made");
+    return {std::move(held), true};
   }
 }
 
@@ -275,18 +332,46 @@ struct Plan {
 };
 
 // What making `directory` hold `files` changes, and a check that all of it can be done.
-Plan PlanWriting(const fs::path& directory, const Files& files) {
+Plan PlanWriting(const fs::path& directory, const Files& files, const SchemaPlaces& schema) {
   std::map<std::string, fs::file_type> standing;
-  Walk(directory, [&](const std::string& path, fs::file_type type) {
-    if (path != kMarker) standing.emplace(path, type);
-  });
+  dev_t device = 0;
+  Walk(
+      directory,
+      [&](const std::string& path, const struct stat& status) {
+        const fs::path at = path.empty() ? directory : directory / path;
+        if (path.empty()) device = status.st_dev;
+        if (status.st_dev != device) {
+          throw FileError(at,
+                          "is where another filesystem is mounted, which qelgen leaves alone: "
+                          "unmount it or move it away");
+        }
+        const Identity identity = IdentityOf(status);
+        for (const auto* places : {&schema.directories, &schema.linkedFiles}) {
+          if (const auto found = places->find(identity); found != places->end()) {
+            throw FileError(at, (places == &schema.directories ? "is " : "holds ") +
+                                    found->second.string() +
+                                    " of the schema, which qelgen would remove: write the "
+                                    "generated files elsewhere");
+          }
+        }
+      },
+      [&](const std::string& path, fs::file_type type) {
+        if (path != kMarker) standing.emplace(path, type);
+        return type;
+      });
   const std::set<std::string> directories = DirectoriesOf(files);
   Plan plan;
+  std::string first;  // Of what it changes, by path.
+  const auto count = [&](const std::string& path) {
+    if (plan.rewritten.count++ == 0 || path < first) first = path;
+  };
   for (const auto& [path, type] : standing) {
     const bool isKept = type == fs::file_type::directory
                             ? directories.contains(path)
                             : type == fs::file_type::regular && files.contains(path);
-    if (!isKept) plan.stale.push_back(path);
+    if (isKept) continue;
+    plan.stale.push_back(path);
+    if (type != fs::file_type::directory) count(path);
   }
   for (const std::string& place : directories) {
     const auto found = standing.find(place);
@@ -296,21 +381,17 @@ Plan PlanWriting(const fs::path& directory, const Files& files) {
   }
   for (const auto& file : files) {
     const auto found = standing.find(file.first);
-    const bool stands = found != standing.end() && found->second == fs::file_type::regular;
-    if (stands && Holds(directory / file.first, file.second)) continue;
+    if (found != standing.end() && found->second == fs::file_type::regular &&
+        Holds(directory / file.first, file.second)) {
+      continue;
+    }
     plan.changed.push_back(&file);
-    if (stands && plan.rewritten.count++ == 0) plan.rewritten.first = directory / file.first;
+    count(file.first);
   }
+  if (plan.rewritten.count > 0) plan.rewritten.first = directory / first;
   // Deepest first, so that a directory is empty when it is removed: what a directory holds is
   // named after it.
   std::reverse(plan.stale.begin(), plan.stale.end());
-
-  // Every path that it writes must fit, beside its place as well.
-  for (const auto* file : plan.changed) {
-    if ((directory / kNewFile / file->first).native().size() >= PATH_MAX) {
-      throw FileError(directory / file->first, "is a longer path than the system takes");
-    }
-  }
 
   // Each directory in which something is made, replaced or removed must let it be.
   std::set<std::string> touched;
@@ -344,28 +425,77 @@ std::string ReadFile(const fs::path& path) {
   return text;
 }
 
-// The schema directory is the user's, and a link in it to a file is followed.
-Files ReadSchemaFiles(const fs::path& directory) {
+// The schema directory is the user's: a link in it is read as what it leads to, but a directory
+// only once, so that a link that leads back above itself is refused.
+Files ReadSchemaFiles(const fs::path& directory, SchemaPlaces* places) {
+  SchemaPlaces own;
+  SchemaPlaces& read = places == nullptr ? own : *places;
   Files files;
-  Walk(directory, [&](const std::string& path, fs::file_type type) {
-    if (type == fs::file_type::symlink) type = TypeAt(directory / path);
-    if (type == fs::file_type::regular && path.ends_with(".schema")) {
-      files[path] = ReadFile(directory / path);
-    }
-  });
+  Walk(
+      directory,
+      [&](const std::string& path, const struct stat& status) {
+        const fs::path at = path.empty() ? directory : directory / path;
+        const auto [first, isNew] = read.directories.emplace(IdentityOf(status), at);
+        if (!isNew) {
+          throw FileError(at,
+                          "leads to " + first->second.string() + ", which qelgen reads already");
+        }
+      },
+      [&](const std::string& path, fs::file_type type) {
+        const fs::path at = directory / path;
+        if (type == fs::file_type::symlink) {
+          struct stat status = {};
+          if (::stat(at.c_str(), &status) != 0) Fail(at, "cannot be read");
+          type = S_ISDIR(status.st_mode)   ? fs::file_type::directory
+                 : S_ISREG(status.st_mode) ? fs::file_type::regular
+                                           : fs::file_type::unknown;
+          // No output may hold the directory of a file that the schema reads.
+          std::error_code error;
+          if (type == fs::file_type::regular && path.ends_with(".schema") &&
+              ::stat(fs::canonical(at, error).parent_path().c_str(), &status) == 0 && !error) {
+            read.linkedFiles.emplace(IdentityOf(status), at);
+          }
+        }
+        if (type == fs::file_type::regular && path.ends_with(".schema")) {
+          files[path] = ReadFile(at);
+        }
+        return type;
+      });
   if (files.empty()) throw FileError(directory, "holds no schema files");
   return files;
 }
 
-Rewritten WriteGeneratedFiles(const fs::path& output, const Files& files) {
-  // The directory itself, where "out/" or "out/." would be what a link "out" leads to.
-  fs::path directory = output;
-  while ((!directory.has_filename() || directory.filename() == ".") &&
-         directory.has_relative_path() && !directory.parent_path().empty()) {
-    directory = directory.parent_path();
+Rewritten WriteGeneratedFiles(const fs::path& output, const Files& files,
+                              const SchemaPlaces& schema) {
+  const Destination destination = Resolve(output);
+  const fs::path& directory = destination.directory;
+  // Every path that it writes must fit, beside its place as well: `directory`/.qelgen-new/`file`.
+  const std::size_t length = directory.native().size() + kNewFile.size() + 2;
+  for (const auto& file : files) {
+    if (length + file.first.size() >= PATH_MAX) {
+      throw FileError(directory / file.first, "is a longer path than the system takes");
+    }
   }
-  const OpenFile lock = Claim(directory);
-  const Plan plan = PlanWriting(directory, files);
+  // The directory that stands, or the one in which the missing ones are made.
+  const fs::path standing =
+      destination.missing.empty() ? directory : destination.missing.front().parent_path();
+  struct stat status = {};
+  if (::stat(standing.empty() ? "." : standing.c_str(), &status) == 0) {
+    if (const auto found = schema.directories.find(IdentityOf(status));
+        found != schema.directories.end()) {
+      throw FileError(directory, "lies in " + found->second.string() +
+                                     ", which qelgen reads as the schema: write the generated "
+                                     "files elsewhere");
+    }
+  }
+  // Those above it; the directory itself is made where it is claimed.
+  for (std::size_t made = 0; made + 1 < destination.missing.size(); ++made) {
+    const fs::path& parent = destination.missing[made];
+    if (::mkdir(parent.c_str(), 0777) != 0 && errno != EEXIST) Fail(parent, "cannot be made");
+  }
+
+  const Claimed claimed = Claim(directory);
+  Plan plan = PlanWriting(directory, files, schema);
   for (const std::string& path : plan.stale) {
     if (std::remove((directory / path).c_str()) != 0 && errno != ENOENT) {
       Fail(directory / path, "cannot be removed");
@@ -398,7 +528,8 @@ Rewritten WriteGeneratedFiles(const fs::path& output, const Files& files) {
     Write(beside, file->second);
     if (std::rename(beside.c_str(), target.c_str()) != 0) Fail(target, "cannot be replaced");
   }
-  return plan.rewritten;
+  // What a run changes in a directory that it marked is all that it writes, and nothing to say.
+  return claimed.marked ? Rewritten{} : plan.rewritten;
 }
 
 }  // namespace qelgen

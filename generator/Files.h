@@ -1,12 +1,15 @@
-// All that the generator does with the file system.
+// All that the generator does with the file system. The rule that it keeps there, and the exit
+// statuses of qelgen, are written at the top of Files.cpp.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace qelgen {
 
@@ -29,22 +32,30 @@ class FileError : public std::runtime_error {
 /// The contents of a file.
 std::string ReadFile(const std::filesystem::path& path);
 
-/// Reads every *.schema file below `directory`.
-Files ReadSchemaFiles(const std::filesystem::path& directory);
+/// Where a file stands: its device, and its number there.
+using Identity = std::pair<std::uintmax_t, std::uintmax_t>;
 
-/// The files that a run replaced because they differed from what it writes; a file that it makes
-/// anew is not among them.
+/// Where a schema was read from, which no output directory may hold or lie in: each directory,
+/// and the directory of each file that a link names, with the path by which it was read.
+struct SchemaPlaces {
+  std::map<Identity, std::filesystem::path> directories;
+  std::map<Identity, std::filesystem::path> linkedFiles;
+};
+
+/// Reads every *.schema file below `directory`, and where they stand into `places`.
+Files ReadSchemaFiles(const std::filesystem::path& directory, SchemaPlaces* places = nullptr);
+
+/// The generated files that a run changed: those that it replaced, made or removed in a directory
+/// that it did not mark itself.
 struct Rewritten {
   std::size_t count = 0;
   std::filesystem::path first;  // The first by path, where there is one.
 };
 
-/// Makes the directory `output` hold `files` and nothing else. The directory is qelgen's: it
-/// makes it and marks it as its own, and then replaces or removes whatever stands in it, a link as
-/// a link. It refuses, before it writes anything, a directory that is not its own, and a link or a
-/// file where the directory belongs. A file that is up to date is not touched, so that the build
-/// compiles only what changed; a changed one, or a new directory with all that it holds, is
-/// written beside its place and renamed into it.
-Rewritten WriteGeneratedFiles(const std::filesystem::path& output, const Files& files);
+/// Makes the directory `output`, which is qelgen's, hold `files` and nothing else, as the top of
+/// Files.cpp says, and refuses an output that holds or lies in one of `schema`. A file that is up
+/// to date is not touched, so that the build compiles only what changed.
+Rewritten WriteGeneratedFiles(const std::filesystem::path& output, const Files& files,
+                              const SchemaPlaces& schema = {});
 
 }  // namespace qelgen

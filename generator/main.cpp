@@ -1,10 +1,11 @@
 // Turns schema/ into the generated sources of QelKOVIX. The build runs it when it is configured.
 //
-// Exits with 1 when it refuses the schema, with 2 when it cannot write the output or is called
-// wrongly, and with 3 when it fails itself, with its report on one line of standard error. Done,
-// it says there how many files it rewrote, as they differed from what it makes, if any.
+// Its report stands on one line of standard error, and its exit statuses are written at the top of
+// Files.cpp. Done, it says there how many generated files it changed, if any.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -12,17 +13,30 @@
 
 #include "Emitters.h"
 
+namespace {
+
+// The status of a run whose standard output has been written, or reported as it cannot be.
+int Flushed() {
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return EXIT_SUCCESS;
+  std::fprintf(stderr, "qelgen: error: standard output cannot be written: %s\n",
+               std::strerror(errno));
+  return static_cast<int>(qelgen::Status::kNotWritten);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+  const bool isVersion = argc >= 2 && std::string_view(argv[1]) == "--version";
+  if (isVersion && argc == 2) {
     std::printf("qelgen %s\n", QELGEN_VERSION);
-    return EXIT_SUCCESS;
+    return Flushed();
   }
-  if (argc < 3) {
+  if (argc < 3 || isVersion) {
     std::fputs(
         "usage: qelgen SCHEMA_DIRECTORY OUTPUT_DIRECTORY [MACRO_LISTING...]\n"
         "       qelgen --version\n",
         stderr);
-    return 2;
+    return static_cast<int>(qelgen::Status::kNotWritten);
   }
   const std::vector<std::filesystem::path> macroListings(argv + 3, argv + argc);
   const qelgen::Outcome outcome = qelgen::GenerateSources(argv[1], argv[2], macroListings);
@@ -31,5 +45,5 @@ int main(int argc, char** argv) {
   // Every file that it owns, so that the build has no reading of the schema of its own: the build
   // compiles the sources, and configures itself again when any of these is changed or removed.
   for (const std::string& file : outcome.files) std::printf("%s\n", file.c_str());
-  return EXIT_SUCCESS;
+  return Flushed();
 }

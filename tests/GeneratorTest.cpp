@@ -1,14 +1,22 @@
 #include <QelBase/internal/Escape.h>
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +25,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "Emitters.h"
@@ -162,6 +171,8 @@ struct FaultInFiles {
   std::string schema;
   std::string where;  // Below the schema directory.
   std::string reason;
+  std::string link = {};  // Below the schema directory, a link to `linkTo`, where it is given.
+  std::string linkTo = {};
 };
 
 TEST(Generator, ReportsOnOneLineAtTheFileAndWritesNothing) {
@@ -181,9 +192,18 @@ TEST(Generator, ReportsOnOneLineAtTheFileAndWritesNothing) {
        "expected 'entity NAME number"},
       {"schema", "entities/area/t.schema", "entity EOF 11", "entities/area/t.schema:1",
        "EOF is a macro of the compiler or the standard headers"},
-      // A link that leads to itself cannot be read, not even by root.
+      // A link that leads to itself cannot be read, not even by root; nor one to nothing. One
+      // that leads back to a directory that is read already would be read without end.
       {"schema", "entities/area/t.schema", "entity A 11", "entities/loop",
-       "cannot be read: Too many levels of symbolic links"}};
+       "cannot be read: Too many levels of symbolic links", "entities/loop", "loop"},
+      {"schema", "entities/area/t.schema", "entity A 11", "entities/gone",
+       "cannot be read: No such file or directory", "entities/gone", "none"},
+      {"schema", "entities/area/t.schema", "entity A 11", "entities/up",
+       "leads to " + (root / "schema").string() + ", which qelgen reads already", "entities/up",
+       ".."},
+      {"schema", "entities/area/t.schema", "entity A 11", "entities/above/schema",
+       "leads to " + (root / "schema").string() + ", which qelgen reads already", "entities/above",
+       "../.."}};
   if (geteuid() != 0) {
     faults.push_back({"schema", "entities/area/t.schema", "entity A 11", "entities/area",
                       "cannot be read: Permission denied"});
@@ -194,7 +214,7 @@ TEST(Generator, ReportsOnOneLineAtTheFileAndWritesNothing) {
     fs::create_directories((schema / fault.file).parent_path());
     std::ofstream(schema / fault.file) << fault.schema;
     std::ofstream(macros) << kMacroListing;
-    if (fault.where == "entities/loop") fs::create_symlink("loop", schema / fault.where);
+    if (!fault.link.empty()) fs::create_symlink(fault.linkTo, schema / fault.link);
     if (fault.reason.ends_with("Permission denied")) {
       fs::permissions(schema / fault.where, fs::perms::none);
     }
@@ -335,6 +355,9 @@ TEST(Generator, RefusesWhatIsNotItsOwnBeforeWriting) {
          make(s.out / "notes.txt", "mine");
        },
        ".qelgen", notTheMarker},
+      {"a marker cut short, which qelgen never leaves",
+       [&](const Scratch& s) { make(s.out / kMarker, marker.substr(0, 10)); }, ".qelgen",
+       notTheMarker},
       {"a marker cut short beside a user's file",
        [&](const Scratch& s) {
          make(s.out / kMarker, marker.substr(0, 10));
@@ -371,6 +394,167 @@ TEST(Generator, RefusesWhatIsNotItsOwnBeforeWriting) {
       GenerateSources(scratch.root / "schema", scratch.out, {scratch.root / "none.txt"});
   EXPECT_EQ(outcome.status, Status::kNotWritten);
   EXPECT_THAT(outcome.report, testing::StartsWith((scratch.root / "none.txt").string()));
+}
+
+// The output directory may neither hold nor lie in what qelgen reads as the schema, however the
+// two are named, and a path is checked whole before the directories missing from it are made. A
+// refusal leaves all as it was.
+TEST(Generator, RefusesAnOutputBeforeMakingAnything) {
+  struct Output {
+    const char* what;
+    const char* schema;  // These three below the test's directory.
+    std::string output;
+    std::string at;
+    std::function<void()> make;
+    std::string reason;
+  };
+  const std::string ofTheSchema =
+      " of the schema, which qelgen would remove: write the generated "
+      "files elsewhere";
+  const std::string inTheSchema =
+      ", which qelgen reads as the schema: write the generated files "
+      "elsewhere";
+  const fs::path root =
+      fs::path(testing::TempDir()) / ("qelgen-overlap" + std::to_string(getpid()));
+  const auto own = [&] {
+    WriteGeneratedFiles(root / "own", {});
+    fs::create_directories(root / "own/schema/types");
+    std::ofstream(root / "own/schema/types/t.schema") << "enumeration E\n  X";
+  };
+  // A directory whose path the system takes, but not those of the files in it.
+  constexpr std::size_t kLevels = 19;
+  const std::size_t first = PATH_MAX - 6 - (root.string().size() + 1) - kLevels * 201;
+  ASSERT_TRUE(first > 0 && first < 256);
+  std::string deep(first, 'n');
+  for (std::size_t level = 0; level < kLevels; ++level) deep += '/' + std::string(200, 'd');
+  const std::vector<Output> outputs = {
+      {"a schema in the output", "own/schema", "own", "own/schema", own,
+       "is " + (root / "own/schema").string() + ofTheSchema},
+      {"a schema in the output, named by a link", "link", "own", "own/schema",
+       [&] {
+         own();
+         fs::create_symlink("own/schema", root / "link");
+       },
+       "is " + (root / "link").string() + ofTheSchema},
+      {"a file of the schema in the output, named by a link", "schema", "own", "own",
+       [&] {
+         WriteGeneratedFiles(root / "own", {});
+         std::ofstream(root / "own/u.schema") << "enumeration F\n  Y";
+         fs::create_symlink("../../own/u.schema", root / "schema/types/u.schema");
+       },
+       "holds " + (root / "schema/types/u.schema").string() + ofTheSchema},
+      {"the schema as the output",
+       "schema",
+       "schema",
+       "schema",
+       {},
+       "lies in " + (root / "schema").string() + inTheSchema},
+      {"an output to be made in the schema",
+       "schema",
+       "schema/new/../gen",
+       "schema/gen",
+       {},
+       "lies in " + (root / "schema").string() + inTheSchema},
+      {"an output in the schema, named by a link", "schema", "link/gen", "link/gen",
+       [&] { fs::create_symlink("schema/types", root / "link"); },
+       "lies in " + (root / "schema/types").string() + inTheSchema},
+      {"an output in a directory that a link in the schema leads to", "schema", "own", "own",
+       [&] {
+         fs::create_directories(root / "own");
+         fs::create_symlink("../../own", root / "schema/types/linked");
+       },
+       "lies in " + (root / "schema/types/linked").string() + inTheSchema},
+      {"a user's directory, named after one to be made", "schema", "mine/new/..", "mine",
+       [&] {
+         fs::create_directories(root / "mine");
+         std::ofstream(root / "mine/notes.txt") << "mine";
+       },
+       "is not qelgen's, as it is not empty and has no marker .qelgen: move it away"},
+      {"a path too long for the files in it",
+       "schema",
+       deep,
+       deep + "/QelKOVIX.h",
+       {},
+       "is a longer path than the system takes"},
+      {"a name too long for the system",
+       "schema",
+       "new/" + std::string(256, 'n') + "/out",
+       "new/" + std::string(256, 'n'),
+       {},
+       "has a longer name than the system takes"}};
+  for (const Output& output : outputs) {
+    fs::remove_all(root);
+    fs::create_directories(root / "schema/types");
+    std::ofstream(root / "schema/types/t.schema") << "enumeration E\n  X";
+    if (output.make) output.make();
+    const auto before = Snapshot(root);
+    const Outcome outcome = GenerateSources(root / output.schema, root / output.output, {});
+    EXPECT_EQ(outcome.status, Status::kNotWritten) << output.what;
+    EXPECT_EQ(outcome.report,
+              QEL_BASE::Escape((root / output.at).string() + ": error: " + output.reason))
+        << output.what;
+    EXPECT_EQ(Snapshot(root), before) << output.what;
+  }
+  fs::remove_all(root);
+}
+
+// A link in the schema is read as what it leads to, under its own name: a directory as an area.
+TEST(Generator, ReadsALinkInTheSchemaAsWhatItLeadsTo) {
+  const Scratch scratch("qelgen-linked-schema");
+  const fs::path schema = scratch.root / "schema";
+  const Files files = {{"entities/area/a.schema", "entity A 11\nsubtypes A\n  B\n"},
+                       {"entities/prod/p.schema", "entity B 12 < A"},
+                       {"types/t.schema", "enumeration E\n  X"}};
+  fs::create_directories(schema / "entities/area");
+  fs::create_directories(schema / "types");
+  fs::create_directories(scratch.elsewhere / "prod");
+  std::ofstream(schema / "entities/area/a.schema") << files.at("entities/area/a.schema");
+  std::ofstream(scratch.elsewhere / "prod/p.schema") << files.at("entities/prod/p.schema");
+  std::ofstream(scratch.elsewhere / "t.txt") << files.at("types/t.schema");
+  fs::create_symlink(scratch.elsewhere / "prod", schema / "entities/prod");
+  fs::create_symlink("../../elsewhere/t.txt", schema / "types/t.schema");
+
+  const Outcome outcome = GenerateSources(schema, scratch.out, {});
+  EXPECT_EQ(outcome.status, Status::kDone) << outcome.report;
+  EXPECT_EQ(Snapshot(scratch.out), FreshTree(Generate(ReadDeclarations(files), {}).files));
+}
+
+// Each exit status of qelgen means one kind of fault, as the top of Files.cpp says, whichever
+// faults a call meets at once.
+TEST(Generator, ExitsWithTheStatusOfItsFault) {
+  struct Call {
+    const char* arguments;  // In the test's directory, by the shell.
+    int status;
+    const char* report;  // The start of what it says.
+  };
+  const std::vector<Call> calls = {
+      {"schema out", 0, ""},
+      {"schema out >/dev/full", 2,
+       "qelgen: error: standard output cannot be written: No space left on device"},
+      {"--version >/dev/full", 2, "qelgen: error: standard output cannot be written"},
+      {"--version extra", 2, "usage: qelgen"},
+      {"schema", 2, "usage: qelgen"},
+      {"none out", 2, "none: error: cannot be read: No such file or directory"},
+      {"schema/t.schema out", 2, "schema/t.schema: error: is not a directory"},
+      {"refused out none.txt", 2, "none.txt: error: cannot be read"},
+      {"refused out", 1, "refused/t.schema:1: error: "},
+      {"schema mine", 2, "mine: error: is not qelgen's"}};
+  const Scratch scratch("qelgen-statuses");
+  for (const char* directory : {"schema", "refused", "mine"}) {
+    fs::create_directories(scratch.root / directory);
+  }
+  std::ofstream(scratch.root / "schema/t.schema") << "enumeration E\n  X";
+  std::ofstream(scratch.root / "refused/t.schema") << "enumeration e";
+  std::ofstream(scratch.root / "mine/notes.txt") << "mine";
+  for (const Call& call : calls) {
+    const std::string command = "cd '" + scratch.root.string() +
+                                "' && '" QELGEN_PROGRAM "' >/dev/null 2>said.txt " + call.arguments;
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == call.status)
+        << call.arguments << " exited with " << status;
+    EXPECT_THAT(ReadFile(scratch.root / "said.txt"), testing::StartsWith(call.report))
+        << call.arguments;
+  }
 }
 
 // In a directory of its own, all that stands is qelgen's to replace or remove, and it follows no
@@ -423,15 +607,15 @@ TEST(Generator, MendsARunThatWasStoppedAtAnyStep) {
   };
   const std::vector<Step> steps = {
       {"made the directory", [](const fs::path& out) { fs::create_directories(out); }},
-      {"made the marker",
+      {"made the marker beside its place",
        [&](const fs::path& out) {
          fs::create_directories(out);
-         write(out / kMarker, "");
+         write(out / ".qelgen-new", "");
        }},
-      {"wrote part of the marker",
+      {"wrote part of the marker beside its place",
        [&](const fs::path& out) {
          fs::create_directories(out);
-         write(out / kMarker, marker.substr(0, 10));
+         write(out / ".qelgen-new", marker.substr(0, 10));
        }},
       {"made a directory",
        [&](const fs::path& out) {
@@ -510,13 +694,45 @@ TEST(Generator, FindsAnUnreadableDirectoryBeforeWriting) {
   EXPECT_EQ(Snapshot(out), tree);
 }
 
-// Runs into one directory at once take turns: each waits for the one before to end.
+// What a run that waits for another says, after the directory.
+constexpr const char* kWaiting =
+    ": note: waiting for another run of qelgen, which writes this directory";
+
+// Where this process writes its standard error while it is held: a file.
+class StandardErrorTo {
+ public:
+  explicit StandardErrorTo(const fs::path& file) : saved_(dup(STDERR_FILENO)) {
+    const int descriptor = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    dup2(descriptor, STDERR_FILENO);
+    close(descriptor);
+  }
+  StandardErrorTo(const StandardErrorTo&) = delete;
+  StandardErrorTo& operator=(const StandardErrorTo&) = delete;
+  ~StandardErrorTo() {
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+// A descriptor of `directory`, locked as a run of qelgen locks it, and unlocked when it is closed.
+int Lock(const fs::path& directory) {
+  const int descriptor = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  EXPECT_EQ(flock(descriptor, LOCK_EX), 0);
+  return descriptor;
+}
+
+// Runs into one directory at once take turns: each waits for the one before to end, and says so.
 TEST(Generator, TakesTurnsWithRunsAtOnce) {
   const Scratch scratch("qelgen-at-once");
   const std::vector<Files> schemas = {FilesOf(kSchemaBefore), FilesOf(kSchemaAfter)};
   std::vector<std::string> faults;
   std::mutex faultsLock;
+  const fs::path said = scratch.root / "said.txt";
   {
+    const StandardErrorTo standardError(said);
     std::vector<JoinedThread> runs;
     runs.reserve(4);
     for (int run = 0; run < 4; ++run) {
@@ -533,8 +749,83 @@ TEST(Generator, TakesTurnsWithRunsAtOnce) {
     }
   }
   EXPECT_THAT(faults, testing::IsEmpty());
+  std::istringstream lines(ReadFile(said));
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_EQ(line, scratch.out.string() + kWaiting);
+  }
   WriteGeneratedFiles(scratch.out, schemas[1]);
   EXPECT_EQ(Snapshot(scratch.out), FreshTree(schemas[1]));
+}
+
+// The output holds no other filesystem for qelgen to empty: a directory where one is mounted is
+// refused before anything is written. Only root can mount one.
+TEST(Generator, RefusesAnotherFilesystemInItsDirectory) {
+  const Scratch scratch("qelgen-mounted");
+  const fs::path& out = scratch.out;
+  WriteGeneratedFiles(out, FilesOf(kSchemaBefore));
+  fs::create_directories(out / "stale/mounted");
+  if (mount("qelgen-test", (out / "stale/mounted").c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "A filesystem cannot be mounted here: " << std::strerror(errno);
+  }
+  std::ofstream(out / "stale/mounted/a.txt") << "another filesystem's";
+  const auto tree = Snapshot(out);
+  EXPECT_THAT([&] { WriteGeneratedFiles(out, FilesOf(kSchemaAfter)); },
+              testing::ThrowsMessage<FileError>(testing::StrEq(
+                  (out / "stale/mounted").string() +
+                  ": error: is where another filesystem is mounted, which qelgen leaves alone: "
+                  "unmount it or move it away")));
+  EXPECT_EQ(Snapshot(out), tree);
+  EXPECT_EQ(umount((out / "stale/mounted").c_str()), 0);
+}
+
+// A run that waits for the lock says so once, on one line that names the directory. Where another
+// run removes the directory and makes it anew meanwhile, it takes the lock of the new one, and so
+// waits for whoever holds that.
+TEST(Generator, TakesTheLockAgainOfADirectoryMadeAnew) {
+  const Scratch scratch("qelgen-lock-again");
+  const fs::path& out = scratch.out;
+  const Files before = FilesOf(kSchemaBefore);
+  const Files after = FilesOf(kSchemaAfter);
+  WriteGeneratedFiles(out, before);
+  const fs::path said = scratch.root / "said.txt";
+  std::atomic<bool> done = false;
+  std::string fault;
+  {
+    const StandardErrorTo standardError(said);
+    const int held = Lock(out);
+    const JoinedThread run([&] {
+      try {
+        WriteGeneratedFiles(out, after);
+      } catch (const FileError& error) {
+        fault = error.what();
+      }
+      done = true;
+    });
+    while (ReadFile(said).empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    fs::rename(out, scratch.root / "removed");
+    WriteGeneratedFiles(out, before);
+    const int again = Lock(out);
+    close(held);
+    // Until the run waits for the new directory's lock, as the kernel lists the locks, or ends.
+    struct stat status = {};
+    ASSERT_EQ(stat(out.c_str(), &status), 0);
+    const std::string waiting = ":" + std::to_string(status.st_ino) + " ";
+    const auto waits = [&] {
+      std::ifstream locks("/proc/locks");
+      for (std::string line; std::getline(locks, line);) {
+        if (line.find("-> FLOCK") != std::string::npos && line.find(waiting) != std::string::npos) {
+          return true;
+        }
+      }
+      return false;
+    };
+    while (!done && !waits()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(done) << "The run wrote beside the holder of the new directory's lock";
+    close(again);
+  }
+  EXPECT_EQ(fault, "");
+  EXPECT_EQ(Snapshot(out), FreshTree(after));
+  EXPECT_EQ(ReadFile(said), out.string() + kWaiting + '\n');
 }
 
 TEST(Names, RenamesKeywordsAndMacrosAndNothingElse) {
@@ -614,8 +905,9 @@ TEST(Generator, TouchesOnlyWhatChanged) {
   EXPECT_FALSE(fs::exists(out / "entities/area/C.h"));
 }
 
-// Done, qelgen says how many files it rewrote as they differed from what it makes, and which is the
-// first; a file that it makes anew is not among them.
+// Done, qelgen says how many generated files it changed, and which is the first: those that it
+// rewrote as they differed from what it makes, made again or removed, but none where it made the
+// directory.
 TEST(Generator, SaysHowManyFilesItRewrote) {
   const Scratch scratch("qelgen-rewritten");
   const fs::path schema = scratch.root / "schema";
@@ -624,14 +916,15 @@ TEST(Generator, SaysHowManyFilesItRewrote) {
   const fs::path& out = scratch.out;
   EXPECT_EQ(GenerateSources(schema, out, {}).report, "");
   std::ofstream(out / "entities/area/B.h", std::ios::app) << "// An edit.";
-  std::ofstream(out / "QelKOVIX.h", std::ios::app) << "// An edit.";
   fs::remove(out / "entities/area/A.h");
+  fs::remove_all(out / "visitor");
+  std::ofstream(out / "entities/area/A.txt") << "stray";
   const Outcome outcome = GenerateSources(schema, out, {});
   EXPECT_EQ(outcome.status, Status::kDone);
   EXPECT_EQ(outcome.report,
-            "Rewrote 2 generated files that differed from what qelgen makes, the "
+            "Rewrote 5 generated files that differed from what qelgen makes, the "
             "first " +
-                (out / "QelKOVIX.h").string());
+                (out / "entities/area/A.h").string());
   std::ofstream(out / "entities/area/B.h", std::ios::app) << "// An edit.";
   EXPECT_EQ(GenerateSources(schema, out, {}).report,
             "Rewrote 1 generated file that differed from what qelgen makes, the first " +
