@@ -338,20 +338,20 @@ Plan PlanWriting(const fs::path& directory, const Files& files, const SchemaPlac
   Walk(
       directory,
       [&](const std::string& path, const struct stat& status) {
-        const fs::path at = path.empty() ? directory : directory / path;
+        const auto at = [&] { return path.empty() ? directory : directory / path; };
         if (path.empty()) device = status.st_dev;
         if (status.st_dev != device) {
-          throw FileError(at,
+          throw FileError(at(),
                           "is where another filesystem is mounted, which qelgen leaves alone: "
                           "unmount it or move it away");
         }
         const Identity identity = IdentityOf(status);
         for (const auto* places : {&schema.directories, &schema.linkedFiles}) {
           if (const auto found = places->find(identity); found != places->end()) {
-            throw FileError(at, (places == &schema.directories ? "is " : "holds ") +
-                                    found->second.string() +
-                                    " of the schema, which qelgen would remove: write the "
-                                    "generated files elsewhere");
+            throw FileError(at(), (places == &schema.directories ? "is " : "holds ") +
+                                      found->second.string() +
+                                      " of the schema, which qelgen would remove: write the "
+                                      "generated files elsewhere");
           }
         }
       },
