@@ -90,7 +90,8 @@ struct ResolutionStep {
 
 struct Model {
   /// Throws SchemaError at the first fault. The generated code must not meet `macros`. Takes time
-  /// near the size of the schema and of what is generated of it, whatever its depth.
+  /// near the size of the schema and of what is generated of it, whatever its depth, but for the
+  /// cycles of selects that EnumerationsOfSelects names.
   Model(const Declarations& declarations, const Macros& macros);
   Model(const Model&) = delete;  // Entities and members point at each other.
   Model& operator=(const Model&) = delete;
