@@ -1,6 +1,7 @@
 // The schema, checked, with everything derived that the emitters need.
 #pragma once
 
+#include <cstddef>
 #include <set>
 #include <string>
 #include <string_view>
@@ -13,6 +14,9 @@ namespace qelgen {
 
 inline constexpr int kFirstTypeNumber = 11;
 inline constexpr std::string_view kSchemaName = "STEP_KOVIX";
+/// The most ancestors that a class may have. They are its virtual bases, and the time and memory
+/// that compilers take to build it grow steeply with their count: docs/architecture.md has figures.
+inline constexpr std::size_t kMostAncestors = 64;
 
 /// The names of macros that the generated code must not meet.
 using Macros = std::set<std::string, std::less<>>;

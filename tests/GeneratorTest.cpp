@@ -117,6 +117,27 @@ TEST(Generator, RejectsBadEntities) {
        {"  errno real\n  errno_ real", 2, "errno_ and errno are both errno_ in C++"},
        {"entity B 12 < A\n  redeclare y real", 2, "B inherits no explicit attribute y"},
        {"entity B 12\n  x real\nentity C 13 < A B\n  redeclare x real", 4, "more than one"}});
+
+  // A chain below A, with its whole subtype lists, one entity longer than a class may have
+  // ancestors: the first past the limit is refused, at its line.
+  const auto b = [](std::size_t i) { return Fill("B${i}", {{"i", std::to_string(i)}}); };
+  std::string chain;
+  std::string lists = "subtypes A\n";
+  for (std::size_t i = 0; i <= kMostAncestors; ++i) {
+    chain +=
+        Fill("entity ${name} ${number} < ${supertype}\n", {{"name", b(i)},
+                                                           {"number", std::to_string(12 + i)},
+                                                           {"supertype", i == 0 ? "A" : b(i - 1)}});
+    for (std::size_t j = kMostAncestors + 1; j-- > i;)
+      lists += Fill("  ${name}\n", {{"name", b(j)}});
+    if (i < kMostAncestors) lists += Fill("subtypes ${name}\n", {{"name", b(i)}});
+  }
+  const std::string reason = Fill("${name} has ${count} ancestors, more than ${most}, the most",
+                                  {{"name", b(kMostAncestors)},
+                                   {"count", std::to_string(kMostAncestors + 1)},
+                                   {"most", std::to_string(kMostAncestors)}});
+  ExpectRejected("entity A 11\n  x real\n",
+                 {{chain + lists, static_cast<int>(kMostAncestors) + 1, reason.c_str()}});
 }
 
 TEST(Generator, RejectsBadSubtypeLists) {
