@@ -24,6 +24,19 @@ Files ChainOfSupertypes(int length) {
   return {{"entities/chain/chain.schema", schema}};
 }
 
+// The chain above, with its whole subtype lists: each names every descendant, each before its own
+// ancestors, so they grow as the square of its length. Past the most ancestors that a class may
+// have, it is refused as it is derived, after it was read.
+Files ChainWithWholeLists(int length) {
+  Files files = ChainOfSupertypes(length);
+  std::string& lists = files["registration/chain.schema"];
+  for (int i = length - 1; i > 0; --i) {
+    lists.append("subtypes E").append(std::to_string(i)).append("\n");
+    for (int j = 0; j < i; ++j) lists.append("  E").append(std::to_string(j)).append("\n");
+  }
+  return files;
+}
+
 // The selects S0 to S<length - 1>, of which the i-th holds the types that `typesOf(i)` names,
 // beside the enumerations K and L, the select F of K and the entity P.
 template <typename TypesOf>
@@ -140,6 +153,8 @@ void FourDoublings(benchmark::internal::Benchmark* run) {
   run->Unit(benchmark::kMillisecond)->Complexity();
 }
 BENCHMARK_CAPTURE(Chain, OfSupertypes, ChainOfSupertypes)->Apply(FourDoublings<2500>);
+BENCHMARK_CAPTURE(Chain, OfSupertypesWithWholeLists, ChainWithWholeLists)
+    ->Apply(FourDoublings<156>);
 BENCHMARK_CAPTURE(Chain, OfSelects, ChainOfSelects)->Apply(FourDoublings<625>);
 BENCHMARK_CAPTURE(Chain, OfSelectsInACycle, CycleOfSelects)->Apply(FourDoublings<1250>);
 BENCHMARK_CAPTURE(Chain, OfSelectsInACycleWithAnEnumerationEach, CycleWithAnEnumerationEach)
