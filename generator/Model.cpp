@@ -214,6 +214,14 @@ void Builder::Derive(Entity& entity) {
       if (ancestorsLeft_-- == 0) RefuseShortList();
     }
   }
+  if (entity.ancestors.size() > kMostAncestors) {
+    throw SchemaError(entity.name.where,
+                      Fill("${name} has ${count} ancestors, more than ${most}, the most with which "
+                           "compilers build a class in seconds, as its ancestors are virtual bases",
+                           {{"name", entity.name.text},
+                            {"count", std::to_string(entity.ancestors.size())},
+                            {"most", std::to_string(kMostAncestors)}}));
+  }
   AddMembers(entity);
   entity.positions = LayOut(entity.Parts());
   for (std::size_t i = 0; i < entity.positions.size(); ++i) {

@@ -1,6 +1,7 @@
 // The schema, checked, with everything derived that the emitters need.
 #pragma once
 
+#include <cstddef>
 #include <set>
 #include <string>
 #include <string_view>
@@ -13,6 +14,9 @@ namespace qelgen {
 
 inline constexpr int kFirstTypeNumber = 11;
 inline constexpr std::string_view kSchemaName = "STEP_KOVIX";
+/// The most ancestors that a class may have. They are its virtual bases, and the time and memory
+/// that compilers take to build it grow steeply with their count: docs/architecture.md has figures.
+inline constexpr std::size_t kMostAncestors = 64;
 
 /// The names of macros that the generated code must not meet.
 using Macros = std::set<std::string, std::less<>>;
@@ -90,7 +94,8 @@ struct ResolutionStep {
 
 struct Model {
   /// Throws SchemaError at the first fault. The generated code must not meet `macros`. Takes time
-  /// near the size of the schema and of what is generated of it, whatever its depth.
+  /// near the size of the schema and of what is generated of it, whatever its depth, but for the
+  /// cycles of selects that EnumerationsOfSelects names.
   Model(const Declarations& declarations, const Macros& macros);
   Model(const Model&) = delete;  // Entities and members point at each other.
   Model& operator=(const Model&) = delete;

@@ -1,9 +1,10 @@
 #include "Selects.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 namespace qelgen {
@@ -60,31 +61,119 @@ void FindCycles(const std::vector<std::vector<std::size_t>>& next,
   }
 }
 
+// A member type as the walks meet it: a select, by its index, an enumeration, by its number, or
+// another type, which adds nothing.
+struct Item {
+  enum class Kind : std::uint8_t { kSelect, kEnumeration, kOther };
+  Kind kind = Kind::kOther;
+  std::size_t index = 0;
+};
+
+using Answer = std::vector<std::size_t>;  // Numbers of enumerations, in the order reached.
+
+// What walks have reached: marks that a new walk clears all at once, by taking the next stamp.
+class Marks {
+ public:
+  explicit Marks(std::size_t count) : stampOf_(count, 0) {}
+  void Clear() { ++stamp_; }
+  // Whether `index` was not marked yet; marks it.
+  bool Mark(std::size_t index) {
+    if (stampOf_[index] == stamp_) return false;
+    stampOf_[index] = stamp_;
+    return true;
+  }
+  bool Has(std::size_t index) const { return stampOf_[index] == stamp_; }
+
+ private:
+  std::vector<std::size_t> stampOf_;
+  std::size_t stamp_ = 1;
+};
+
+// Enumerations in the order in which they were last met, the last first.
+class Recency {
+ public:
+  explicit Recency(std::size_t count)
+      : head_(count), before_(count + 1, kNone), after_(count + 1, kNone) {
+    before_[head_] = after_[head_] = head_;
+  }
+
+  void Meet(std::size_t number) {
+    if (after_[number] != kNone) Unlink(number);
+    before_[number] = head_;
+    after_[number] = after_[head_];
+    before_[after_[head_]] = number;
+    after_[head_] = number;
+  }
+
+  template <typename Each>
+  void ForEach(Each each) const {
+    for (std::size_t number = after_[head_]; number != head_; number = after_[number]) {
+      each(number);
+    }
+  }
+
+  void Forget() {
+    while (after_[head_] != head_) Unlink(after_[head_]);
+  }
+
+ private:
+  static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+  void Unlink(std::size_t number) {
+    after_[before_[number]] = after_[number];
+    before_[after_[number]] = before_[number];
+    before_[number] = after_[number] = kNone;
+  }
+
+  std::size_t head_;
+  std::vector<std::size_t> before_;
+  std::vector<std::size_t> after_;
+};
+
 }  // namespace
 
 // For each select, the enumerations that a walk reaches which takes each type once, depth first,
-// from its member types in their order. The select itself is not taken at first, so where it
-// lies on a cycle of selects its walk enters it again where the cycle comes back to it. Where a
-// walk comes to a select that does not reach back to it, it takes what a walk from that select
-// reaches, that select taken at first, as that is what it would reach itself, in the same order.
-// So each walk goes through the selects of its own cycle only, and the selects are answered in
-// the order in which Tarjan's algorithm closes their cycles, each after all that it reaches.
+// from its member types in their order. The select itself is not taken at first, so where it lies
+// on a cycle of selects, its walk enters it again where the cycle comes back to it.
 //
-// On a cycle, every walk reaches the same enumerations, so one stops once it has them all. A
-// select on a cycle whose only member type that adds anything is the next select of the cycle
-// passes the walk on: its walk is that of the next, taken at first, and so is the walk that takes
-// it at first. So a cycle of such selects costs what its walks answer, not its length each time.
+// The selects are answered by their cycles (strongly connected components), in the order in which
+// Tarjan's algorithm closes them, each after all that it reaches. A walk that comes to a select of
+// another cycle, which cannot reach back, takes what that select answers when it is taken at
+// first, less what the walk has reached already: whatever the walk has reached of what that select
+// reaches, it has reached all that this reaches in turn, so the rest comes in the same order.
+//
+// Every select of a cycle reaches the same enumerations, so a cycle that reaches at most one has
+// its answer at once, and a walk stops once it has all of them. Where the first member types on
+// the cycle of its selects lead round all of it, every walk is known without walking, as
+// answerRound says. Otherwise a select passes its walk on to its first member type on the cycle,
+// after the types before it, and the walk from there reaches the whole cycle: so the select answers
+// those types' enumerations and then what that member type answers when it is taken at first. A
+// walk that takes a select at first is walked once, for all the selects that pass to it, and is
+// passed on in turn where that select holds nothing else that adds anything. So all costs about
+// what it answers but a cycle of the last kind whose selects pass to many others: each of those
+// walks may go far before it has all, in time that may grow as the square of the cycle's length.
 std::vector<std::vector<std::string>> EnumerationsOfSelects(
     const std::vector<ListDeclaration>& selects,
     const std::set<std::string, std::less<>>& enumerations) {
   const std::size_t count = selects.size();
-  std::unordered_map<std::string, std::size_t> indexOf;
+  std::unordered_map<std::string_view, std::size_t> indexOf;
   for (std::size_t i = 0; i < count; ++i) indexOf[selects[i].name.text] = i;
+  std::unordered_map<std::string_view, std::size_t> numberOf;  // Of the enumerations named.
+  std::vector<std::string_view> enumerationNamed;              // By number.
+  std::vector<std::vector<Item>> items(count);
   std::vector<std::vector<std::size_t>> nested(count);
   for (std::size_t i = 0; i < count; ++i) {
     for (const Word& type : selects[i].items) {
-      const auto found = indexOf.find(type.text);
-      if (found != indexOf.end()) nested[i].push_back(found->second);
+      Item& item = items[i].emplace_back();
+      if (const auto found = indexOf.find(type.text); found != indexOf.end()) {
+        item = {Item::Kind::kSelect, found->second};
+        nested[i].push_back(found->second);
+      } else if (const auto enumeration = enumerations.find(type.text);
+                 enumeration != enumerations.end()) {
+        const auto [number, isNew] = numberOf.emplace(*enumeration, enumerationNamed.size());
+        if (isNew) enumerationNamed.emplace_back(*enumeration);
+        item = {Item::Kind::kEnumeration, number->second};
+      }
     }
   }
   std::vector<std::size_t> cycleOf(count, 0);
@@ -99,102 +188,198 @@ std::vector<std::vector<std::string>> EnumerationsOfSelects(
     }
   }
 
-  constexpr std::size_t kUnknown = std::numeric_limits<std::size_t>::max();
-  std::vector<std::size_t> reachedCount(count, kUnknown);    // By cycle, once a walk has finished.
-  std::vector<std::vector<std::string>> fromOutside(count);  // The select taken at first.
-  const auto walk = [&](std::size_t root, bool isRootTaken) {
-    std::vector<std::string> answer;
-    std::unordered_set<std::string> reached;
-    if (isRootTaken) reached.insert(selects[root].name.text);
-    const std::size_t all = reachedCount[cycleOf[root]];
+  std::vector<Answer> fromOutside(count);  // The select taken at first.
+  std::vector<Answer> answers(count);
+  Marks reached(enumerationNamed.size());
+  Marks entered(count);
+  // Adds what `item`, not of the cycle being walked, adds to `answer`; false if it is a select of
+  // that cycle.
+  const auto addLeaf = [&](const Item& item, std::size_t cycle, Answer& answer) {
+    if (item.kind == Item::Kind::kEnumeration) {
+      if (reached.Mark(item.index)) answer.push_back(item.index);
+    } else if (item.kind == Item::Kind::kSelect) {
+      if (cycleOf[item.index] == cycle) return false;
+      if (!entered.Mark(item.index)) return true;
+      for (const std::size_t number : fromOutside[item.index]) {
+        if (reached.Mark(number)) answer.push_back(number);
+      }
+    }
+    return true;
+  };
+  // The walk from `root` of its cycle, taken at first, which stops once it has `all`.
+  const auto walk = [&](std::size_t root, std::size_t all) {
+    Answer answer;
+    reached.Clear();
+    entered.Clear();
+    entered.Mark(root);
+    const std::size_t cycle = cycleOf[root];
     std::vector<std::pair<std::size_t, std::size_t>> path = {{root, 0}};  // Select, next item.
     while (!path.empty() && answer.size() != all) {
-      const std::vector<Word>& items = selects[path.back().first].items;
-      if (path.back().second == items.size()) {
+      const std::vector<Item>& of = items[path.back().first];
+      if (path.back().second == of.size()) {
         path.pop_back();
         continue;
       }
-      const Word& type = items[path.back().second++];
-      if (!reached.insert(type.text).second) continue;
-      if (enumerations.contains(type.text)) answer.push_back(type.text);
-      const auto found = indexOf.find(type.text);
-      if (found == indexOf.end()) continue;
-      if (cycleOf[found->second] == cycleOf[root]) {
-        path.emplace_back(found->second, 0);
-        continue;
-      }
-      for (const std::string& enumeration : fromOutside[found->second]) {
-        if (reached.insert(enumeration).second) answer.push_back(enumeration);
+      const Item& item = of[path.back().second++];
+      if (!addLeaf(item, cycle, answer) && entered.Mark(item.index)) {
+        path.emplace_back(item.index, 0);
       }
     }
-    reachedCount[cycleOf[root]] = answer.size();
     return answer;
   };
-  // The next select of its cycle to which `select` passes the walk on, or `select` itself.
-  const auto passesTo = [&](std::size_t select) {
-    std::size_t to = select;
-    for (const Word& type : selects[select].items) {
-      const auto found = indexOf.find(type.text);
-      const bool isOnCycle = found != indexOf.end() && cycleOf[found->second] == cycleOf[select];
-      const bool addsNothing =
-          !enumerations.contains(type.text) &&
-          (found == indexOf.end() || (!isOnCycle && fromOutside[found->second].empty()));
-      if (addsNothing) continue;
-      if (!isOnCycle || to != select) return select;
-      to = found->second;
+
+  // Where the first member types on the cycle of its selects lead once round the whole cycle, a
+  // walk from any of them goes round it along those types, meeting the types before each, and then
+  // comes back the way it went, with the whole cycle reached, meeting the types after each. So the
+  // walk from the select at a place takes what the types before the first on the cycle add, from
+  // that place forwards round the cycle, and then what the types after it add, from the place
+  // before it (or, for the select's own walk, which comes back to it, from that place) backwards.
+  // Going round twice in each direction, a list of the enumerations in the order in which they were
+  // last met gives each place's order at once.
+  Recency recent(enumerationNamed.size());
+  const auto answerRound = [&](std::size_t first, std::size_t length, const auto& isOnCycle) {
+    std::vector<std::size_t> round;  // Each select after the one before, along first types.
+    entered.Clear();
+    std::size_t select = first;
+    while (entered.Mark(select)) {
+      round.push_back(select);
+      select = std::find_if(items[select].begin(), items[select].end(), isOnCycle)->index;
     }
-    return to;
+    if (select != first || round.size() != length) return false;
+    // What the types before the first on the cycle add, and what those after it add; the walks
+    // meet the first before any of the second, which count only where they are not among them.
+    std::vector<Answer> before;
+    std::vector<Answer> after;
+    before.reserve(length);
+    after.reserve(length);
+    reached.Clear();
+    for (const std::size_t member : round) {
+      Answer* adds = &before.emplace_back();
+      after.emplace_back();
+      for (const Item& item : items[member]) {
+        if (isOnCycle(item)) {
+          adds = &after.back();
+        } else if (item.kind == Item::Kind::kEnumeration) {
+          adds->push_back(item.index);
+        } else if (item.kind == Item::Kind::kSelect) {
+          adds->insert(adds->end(), fromOutside[item.index].begin(), fromOutside[item.index].end());
+        }
+      }
+      for (const std::size_t number : before.back()) reached.Mark(number);
+    }
+    const auto meet = [&](const Answer& adds) {
+      for (std::size_t i = adds.size(); i-- > 0;) recent.Meet(adds[i]);  // The first met last.
+    };
+    for (std::size_t step = 2 * length; step-- > 0;) {
+      meet(before[step % length]);
+      if (step >= length) continue;
+      Answer& answer = answers[round[step]];
+      recent.ForEach([&](std::size_t number) { answer.push_back(number); });
+      if (isReachedFromOutside[round[step]]) fromOutside[round[step]] = answer;
+    }
+    recent.Forget();
+    for (std::size_t step = 0; step < 2 * length; ++step) {
+      meet(after[step % length]);
+      if (step < length) continue;
+      const std::size_t next = round[(step + 1) % length];
+      recent.ForEach([&](std::size_t number) {
+        if (reached.Has(number)) return;
+        answers[round[step % length]].push_back(number);
+        if (isReachedFromOutside[next]) fromOutside[next].push_back(number);
+      });
+    }
+    recent.Forget();
+    return true;
   };
 
-  std::vector<std::vector<std::string>> answers(count);
   for (std::size_t begin = 0; begin < count;) {
     const std::size_t cycle = cycleOf[closingOrder[begin]];
     const std::size_t end = begin + cycleSize[cycle];  // Tarjan's algorithm closes one at a time.
     if (cycleSize[cycle] == 1) {
       // Alone on its cycle, a select that the walk comes back to is taken then, and changes no
       // order.
-      fromOutside[closingOrder[begin]] = walk(closingOrder[begin], true);
-      answers[closingOrder[begin]] = fromOutside[closingOrder[begin]];
+      const std::size_t select = closingOrder[begin];
+      fromOutside[select] = walk(select, std::numeric_limits<std::size_t>::max());
+      answers[select] = fromOutside[select];
       begin = end;
       continue;
     }
-    // Where the walk goes on from each select of the cycle; where it stops being passed on, once
-    // known; and the walk that takes at first a select where it stops.
-    std::unordered_map<std::size_t, std::size_t> next;
-    for (std::size_t i = begin; i < end; ++i) next[closingOrder[i]] = passesTo(closingOrder[i]);
-    std::unordered_map<std::size_t, std::size_t> stopOf;
-    std::unordered_map<std::size_t, std::vector<std::string>> taken;
-    const auto takenAtFirst = [&](std::size_t select) -> const std::vector<std::string>& {
-      // A cycle of selects that each pass it on adds nothing: its walk comes back to where it was.
+    // What the whole cycle reaches.
+    Answer all;
+    reached.Clear();
+    entered.Clear();
+    for (std::size_t i = begin; i < end; ++i) {
+      for (const Item& item : items[closingOrder[i]]) addLeaf(item, cycle, all);
+    }
+    if (all.size() <= 1) {
+      for (std::size_t i = begin; i < end; ++i) {
+        answers[closingOrder[i]] = all;
+        if (isReachedFromOutside[closingOrder[i]]) fromOutside[closingOrder[i]] = all;
+      }
+      begin = end;
+      continue;
+    }
+    const auto isOnCycle = [&](const Item& item) {
+      return item.kind == Item::Kind::kSelect && cycleOf[item.index] == cycle;
+    };
+    if (answerRound(closingOrder[begin], end - begin, isOnCycle)) {
+      begin = end;
+      continue;
+    }
+    // A select whose one member type on the cycle is all that adds anything passes a walk that
+    // takes it at first on to that type: the walk from there comes to it only to find nothing.
+    // Selects that all pass it on in a ring would reach nothing, so each such chain ends.
+    std::unordered_map<std::size_t, std::size_t> passesTo;
+    for (std::size_t i = begin; i < end; ++i) {
+      const std::size_t select = closingOrder[i];
+      std::size_t to = select;
+      std::size_t onCycle = 0;
+      bool adds = false;
+      for (const Item& item : items[select]) {
+        if (isOnCycle(item)) {
+          ++onCycle;
+          to = item.index;
+        } else {
+          adds = adds || item.kind == Item::Kind::kEnumeration ||
+                 (item.kind == Item::Kind::kSelect && !fromOutside[item.index].empty());
+        }
+      }
+      passesTo[select] = onCycle == 1 && !adds ? to : select;
+    }
+    std::unordered_map<std::size_t, Answer> taken;  // By the select where the walk stops passing.
+    const auto takenAtFirst = [&](std::size_t select) -> const Answer& {
       std::vector<std::size_t> passed;
-      std::unordered_set<std::size_t> isPassed;
-      std::size_t stop = select;
-      while (!stopOf.contains(stop) && next[stop] != stop && isPassed.insert(stop).second) {
-        passed.push_back(stop);
-        stop = next[stop];
-      }
-      if (stopOf.contains(stop)) {
-        stop = stopOf[stop];
-      } else if (isPassed.contains(stop)) {
-        stop = kUnknown;
-      }
-      for (const std::size_t each : passed) stopOf[each] = stop;
-      auto found = taken.find(stop);
-      if (found == taken.end()) {
-        found =
-            taken.emplace(stop, stop == kUnknown ? std::vector<std::string>{} : walk(stop, true))
-                .first;
-      }
+      for (; passesTo[select] != select; select = passesTo[select]) passed.push_back(select);
+      for (const std::size_t each : passed) passesTo[each] = select;
+      auto found = taken.find(select);
+      if (found == taken.end()) found = taken.emplace(select, walk(select, all.size())).first;
       return found->second;
     };
     for (std::size_t i = begin; i < end; ++i) {
       const std::size_t select = closingOrder[i];
-      answers[select] = next[select] == select ? walk(select, false) : takenAtFirst(next[select]);
+      const auto onCycle = std::find_if(items[select].begin(), items[select].end(), isOnCycle);
+      const Answer& passed = takenAtFirst(onCycle->index);
+      Answer answer;
+      reached.Clear();
+      entered.Clear();
+      for (auto item = items[select].begin(); item != onCycle; ++item) {
+        addLeaf(*item, cycle, answer);
+      }
+      for (const std::size_t number : passed) {
+        if (reached.Mark(number)) answer.push_back(number);
+      }
+      answers[select] = std::move(answer);
       if (isReachedFromOutside[select]) fromOutside[select] = takenAtFirst(select);
     }
     begin = end;
   }
-  return answers;
+
+  std::vector<std::vector<std::string>> names(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    names[i].reserve(answers[i].size());
+    for (const std::size_t number : answers[i]) names[i].emplace_back(enumerationNamed[number]);
+  }
+  return names;
 }
 
 }  // namespace qelgen

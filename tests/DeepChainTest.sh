@@ -1,14 +1,12 @@
 #!/bin/sh
 # Usage: tests/DeepChainTest.sh SOURCE_DIRECTORY COMPILER QELGEN
 #
-# On a copy of the project whose schema is a chain of supertypes, as a user of CMake would: the
-# headers of a chain of 200, deeper than compilers nest headers, nest as they take; the library of
-# a chain builds. Then configures it again as a user may meet it: with a generated file edited,
-# with an output of an older qelgen, and with an output that is not qelgen's. QELGEN is a qelgen
-# built already.
+# On a copy of the project whose schema is a chain of supertypes, as a user of CMake would: a
+# chain whose deepest class has more ancestors than qelgen takes is refused at that class's line;
+# the library of a chain at the limit builds, its headers nesting less deep than compilers do.
+# Then configures it again as a user may meet it: with a generated file edited, with an output of
+# an older qelgen, and with an output that is not qelgen's. QELGEN is a qelgen built already.
 #
-# A compiler takes minutes and gigabytes for a class of 200 virtual bases, so the library is built
-# of a shorter chain, under a limit on nesting that GCC lowers to the same effect.
 . "$(dirname "$0")/ProjectCopy.sh"
 
 mkdir -p "$project/schema/entities/chain" "$project/schema/registration"
@@ -35,18 +33,25 @@ configure() {  # ARGUMENT...
     -DQEL_GENERATOR="$qelgen" "$@" >"$work/configure.log" 2>&1
 }
 
-chain 200
-configure || fail "Configuring the chain of 200 failed: $(cat "$work/configure.log")"
-"$compiler" -std=c++20 -E -I"$project/src" -I"$build/generated" "$output/entities/chain/E199.cpp" \
-  >/dev/null 2>"$work/nesting.log" ||
-  fail "The headers of a chain of 200 nest too deep: $(head -n 5 "$work/nesting.log")"
+# The limit on ancestors, which generator/Model.h gives.
+most=$(sed -n 's/^inline constexpr std::size_t kMostAncestors = \([0-9]*\);$/\1/p' \
+  "$source/generator/Model.h")
+[ -n "$most" ] || fail "No limit on ancestors was found in generator/Model.h"
 
-chain 48
+chain 200
+if configure; then fail "A chain of 200 was taken"; fi
+# Each entity takes two lines: the first with more than the most ancestors is E(most + 1).
+grep -q "^$project/schema/entities/chain/chain.schema:$((2 * most + 3)): error: E$((most + 1)) \
+has $((most + 1)) ancestors, more than $most," "$work/configure.log" &&
+  grep -q "qelgen refused the schema" "$work/configure.log" ||
+  fail "A chain past the limit was refused so: $(cat "$work/configure.log")"
+
+chain $((most + 1))
 if "$compiler" -fmax-include-depth=32 -E -x c++ /dev/null >/dev/null 2>&1; then
   configure -DCMAKE_CXX_FLAGS=-fmax-include-depth=32
 else
   configure
-fi || fail "Configuring the chain of 48 failed: $(cat "$work/configure.log")"
+fi || fail "Configuring a chain at the limit failed: $(cat "$work/configure.log")"
 cmake --build "$build" --target QelKOVIX --parallel 8 >"$work/build.log" 2>&1 ||
   fail "Building the library of a chain failed: $(tail -n 20 "$work/build.log")"
 
@@ -74,5 +79,5 @@ grep -q "^$output: error: is not qelgen's" "$work/configure.log" &&
   ! grep -q refused "$work/configure.log" ||
   fail "An output that is not qelgen's was reported so: $(cat "$work/configure.log")"
 
-echo "The headers of a chain of 200 supertypes nest as compilers take, the library of a chain builds,"
+echo "A chain past the limit on ancestors is refused, the library of a chain at the limit builds,"
 echo "and the build says what qelgen did to its output."

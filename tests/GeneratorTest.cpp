@@ -126,6 +126,27 @@ TEST(Generator, RejectsBadEntities) {
        {"  errno real\n  errno_ real", 2, "errno_ and errno are both errno_ in C++"},
        {"entity B 12 < A\n  redeclare y real", 2, "B inherits no explicit attribute y"},
        {"entity B 12\n  x real\nentity C 13 < A B\n  redeclare x real", 4, "more than one"}});
+
+  // A chain below A, with its whole subtype lists, one entity longer than a class may have
+  // ancestors: the first past the limit is refused, at its line.
+  const auto b = [](std::size_t i) { return Fill("B${i}", {{"i", std::to_string(i)}}); };
+  std::string chain;
+  std::string lists = "subtypes A\n";
+  for (std::size_t i = 0; i <= kMostAncestors; ++i) {
+    chain +=
+        Fill("entity ${name} ${number} < ${supertype}\n", {{"name", b(i)},
+                                                           {"number", std::to_string(12 + i)},
+                                                           {"supertype", i == 0 ? "A" : b(i - 1)}});
+    for (std::size_t j = kMostAncestors + 1; j-- > i;)
+      lists += Fill("  ${name}\n", {{"name", b(j)}});
+    if (i < kMostAncestors) lists += Fill("subtypes ${name}\n", {{"name", b(i)}});
+  }
+  const std::string reason = Fill("${name} has ${count} ancestors, more than ${most}, the most",
+                                  {{"name", b(kMostAncestors)},
+                                   {"count", std::to_string(kMostAncestors + 1)},
+                                   {"most", std::to_string(kMostAncestors)}});
+  ExpectRejected("entity A 11\n  x real\n",
+                 {{chain + lists, static_cast<int>(kMostAncestors) + 1, reason.c_str()}});
 }
 
 TEST(Generator, RejectsBadSubtypeLists) {
@@ -869,11 +890,15 @@ TEST(Generator, LoadsEnumerationsInDeclarationOrderAndTheFactoryLast) {
 
 // A select lists the enumerations that a walk in depth first reaches, each once: S is taken again
 // where its cycle comes back to it, and T, outside the cycle, takes S at first. C1 holds nothing
-// but the next select of its cycle, and lists what a walk from that one does, C1 taken again.
+// but the next select of its cycle, and lists what a walk from that one does, C1 taken again. R1
+// and R2 reach a select F outside their cycle, each before or after the other, and Q1 and Q2 reach
+// only what F does. G1, G2 and G3 make a ring, whose first types lead round it.
 TEST(Generator, ListsTheEnumerationsOfNestedSelectsInTheOrderOfAWalk) {
   const Files files = FilesOf(
       "select S\n  A E1 B\nselect A\n  B E2\nselect B\n  S E3 E2\nselect T\n  E4 S E1\n"
       "select C1\n  C2\nselect C2\n  E1 C3 E2\nselect C3\n  C1 E3\nselect U\n  C1\n"
+      "select R1\n  E4 R2\nselect R2\n  F R1\nselect F\n  E1\nselect Q1\n  Q2 F\n"
+      "select Q2\n  Q1\nselect G1\n  G2 G3 E2\nselect G2\n  G3 G1\nselect G3\n  G1 G2 E3\n"
       "enumeration E1\n  X\nenumeration E2\n  X\nenumeration E3\n  X\nenumeration E4\n  X");
   const auto rows = [](const std::string& text) {
     std::string names;
@@ -890,6 +915,13 @@ TEST(Generator, ListsTheEnumerationsOfNestedSelectsInTheOrderOfAWalk) {
   EXPECT_EQ(rows(files.at("types/C2.cpp")), "E1E2E3");
   EXPECT_EQ(rows(files.at("types/C3.cpp")), "E1E3E2");
   EXPECT_EQ(rows(files.at("types/U.cpp")), "E1E3E2");
+  EXPECT_EQ(rows(files.at("types/R1.cpp")), "E4E1");
+  EXPECT_EQ(rows(files.at("types/R2.cpp")), "E1E4");
+  EXPECT_EQ(rows(files.at("types/Q1.cpp")), "E1");
+  EXPECT_EQ(rows(files.at("types/Q2.cpp")), "E1");
+  EXPECT_EQ(rows(files.at("types/G1.cpp")), "E2E3");
+  EXPECT_EQ(rows(files.at("types/G2.cpp")), "E2E3");
+  EXPECT_EQ(rows(files.at("types/G3.cpp")), "E3E2");
 }
 
 TEST(Generator, TouchesOnlyWhatChanged) {
