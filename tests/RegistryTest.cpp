@@ -243,6 +243,41 @@ TEST(Registry, TellsApartClassesOfOneNameInTwoFiles) {
   EXPECT_EQ(NameOf(*host::NewOtherLocal()), "LOCAL_b");
 }
 
+// Makes an instance of a host's class, or a copy of `original`, which is of that class.
+using Make = QelEntity* (*)(const QelEntity* original);
+
+template <Make make>
+QelEntity* New() {
+  return make(nullptr);
+}
+
+// Of two classes of one name, each of internal linkage in a file of its own, the one that has no
+// record answers none, rather than the other's; and it then takes a record of its own, which its
+// instances and their copies answer, as the other's answer theirs.
+template <Make make, Make makeOther>
+void ExpectToldApart(const std::string& name) {
+  SCOPED_TRACE(name);
+  QelRuntimeRegistry& registry = *QelRuntimeRegistry::GetInstance();
+  registry.RegisterEntityRuntimeType(NewRecord(name + "_a", &New<make>), "");
+  const QelEntityPtr ours(make(nullptr));
+  const QelEntityPtr other(makeOther(nullptr));
+  EXPECT_EQ(NameOf(*other), "unknown");
+  EXPECT_EQ(NameOf(*QelEntityPtr(makeOther(other.get()))), "unknown");
+
+  registry.RegisterEntityRuntimeType(NewRecord(name + "_b", &New<makeOther>), "");
+  EXPECT_EQ(NameOf(*ours), name + "_a");
+  EXPECT_EQ(NameOf(*QelEntityPtr(make(ours.get()))), name + "_a");
+  EXPECT_EQ(NameOf(*other), name + "_b");
+  EXPECT_EQ(NameOf(*QelEntityPtr(makeOther(other.get()))), name + "_b");
+}
+
+// Classes local to a function of internal linkage, which the name of the class marks as such, or
+// not, as an operator's.
+TEST(Registry, TellsApartClassesOfOneNameInFunctionsOfInternalLinkage) {
+  ExpectToldApart<&host::InFunction, &host::OtherInFunction>("IN_FUNCTION");
+  ExpectToldApart<&host::InOperator, &host::OtherInOperator>("IN_OPERATOR");
+}
+
 // Registering records of one class name in many schemas takes time in proportion to their number
 // only if the hash of their names tells them apart.
 // One class name in many schemas: the table of records by names, never more than half full,
