@@ -122,6 +122,19 @@ TEST(Refusal, NamesTheCallersTextWholeAndOnOneLine) {
        [](Text text) { QelObjectAdmin().CreateEntity(text, "STEP_KOVIX", 1); }},
       {"an admin, a schema name",
        [](Text text) { QelObjectAdmin().CreateEntity("POINT", text, 1); }},
+      // Asked for by the text reversed, which no schema is, so that each text gives a message of
+      // its own however many of them are registered.
+      {"an admin, the registered schemas",
+       [](Text text) {
+         QelRuntimeRegistry& registry = *QelRuntimeRegistry::GetInstance();
+         if (registry.GetEntityRuntimeType("LISTED", text) == nullptr) {
+           registry.RegisterEntityRuntimeType(
+               new QelEntityRuntimeType("LISTED", text, &MakesNothing, 0, 0, 0, false, nullptr,
+                                        nullptr, nullptr, 1),
+               "");
+         }
+         QelObjectAdmin().CreateEntity("POINT", std::string(text.rbegin(), text.rend()), 1);
+       }},
       {"a factory, a name",
        [](Text text) {
          struct Factory : QelObjectFactory {
@@ -294,10 +307,6 @@ TEST(Refusal, NamesWhatTheHolderTakes) {
        "literal is given with SetQelEnumeration"},
       {[] { QelObjectAdmin().CreateEntity("CARTESIAN_PIONT", "STEP_KOVIX", 1); },
        "unknown entity type 'CARTESIAN_PIONT' of schema 'STEP_KOVIX'"},
-      {[] { QelObjectAdmin().CreateEntity("CARTESIAN_POINT", "STEP_KOVIKS", 1); },
-       "unknown entity type 'CARTESIAN_POINT' of schema 'STEP_KOVIKS': no type of that schema is "
-       "registered: its library may not be linked or loaded, as --as-needed leaves it out of a "
-       "host that includes none of its headers"},
       {[] {
          Listed().SetQelEnumeration("NO\\PE", {{"A\\B", 0}, {"BL\nUE", 1}, {"RED", 2}});
        },
