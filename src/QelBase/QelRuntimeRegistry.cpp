@@ -5,6 +5,7 @@
 #include <QelBase/internal/ReserveOneMore.h>
 #include <QelBase/internal/TypeKey.h>
 
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
@@ -128,6 +129,15 @@ struct QelRuntimeRegistry::State {
                                                const std::type_info& entityClass) {
       return recordClass == entityClass && !MayHaveInternalLinkage(recordClass.name());
     }
+
+    // A class's name alone, whatever it marks.
+    struct Named {
+      const std::type_info& entityClass;
+    };
+    static std::size_t Hash(const Named& key) { return Hash(key.entityClass); }
+    static bool Matches(const QelEntityRuntimeType& record, const Named& key) {
+      return std::strcmp(record.entityClass_->name(), key.entityClass.name()) == 0;
+    }
   };
 
   // Under the lock. Refuses names that a record holds already. A record handed over again once it
@@ -228,6 +238,11 @@ std::vector<QelEntityRuntimeType*> QelRuntimeRegistry::GetEntityRuntimeTypes() c
 const QelEntityRuntimeType* QelRuntimeRegistry::FindByClass(
     const std::type_info& entityClass) const {
   return state_->byClass.Find(entityClass);
+}
+
+const QelEntityRuntimeType* QelRuntimeRegistry::FindByNameOfClass(
+    const std::type_info& entityClass) const {
+  return state_->byClass.Find(State::ByClass::Named{entityClass});
 }
 
 }  // namespace QEL_BASE

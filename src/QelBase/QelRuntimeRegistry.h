@@ -70,6 +70,9 @@ class QEL_EXPORT QelRuntimeRegistry {
   ~QelRuntimeRegistry();
 
   const QelEntityRuntimeType* FindByClass(const std::type_info& entityClass) const;
+  /// A record whose class has the name of `entityClass`, which may be another class: for a
+  /// refusal that says why a class of internal linkage, or of a name that may be one's, finds none.
+  const QelEntityRuntimeType* FindByNameOfClass(const std::type_info& entityClass) const;
 
   std::unique_ptr<State> state_;
 };
