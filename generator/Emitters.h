@@ -31,8 +31,9 @@ inline constexpr std::array kChunkStarts = {kFirstTypeNumber, 411, 812, 1213};
 /// one class recompiles a few dozen, and a class added with the next free number only the last.
 std::vector<std::vector<std::span<const Entity>>> Batches(const Model& model);
 
-/// What the sources of a batch are named after: its first type number, in four digits at least,
-/// so that they are listed in order.
+/// What the sources of a batch are named after: its first type number, in four digits at least.
+/// They are listed in the order of their numbers while these stay below 10,000, as the schema's
+/// do; nothing relies on that order, as each of them is compiled alone.
 std::string NameOfBatch(std::span<const Entity> batch);
 
 /// Runs all emitters.

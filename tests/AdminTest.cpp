@@ -53,6 +53,13 @@ TEST(Admin, RefusesBadInputAndStaysAsItWas) {
   QelEntity& point = Create(admin, "POINT", 7);
   EXPECT_THAT([&] { Create(admin, "PIONT", 8); }, FailsWith("PIONT"));
   EXPECT_THAT([&] { admin.CreateEntity("POINT", "AP242", 8); }, FailsWith("AP242"));
+  // The process registers the schema's types alone.
+  EXPECT_THAT([&] { admin.CreateEntity("POINT", "STEP_KOVIS", 8); },
+              testing::ThrowsMessage<std::invalid_argument>(testing::StrEq(
+                  "unknown entity type 'POINT' of schema 'STEP_KOVIS': no type of that schema is "
+                  "registered, only of 'STEP_KOVIX': the name may be misspelt, or its library not "
+                  "linked or loaded, as --as-needed leaves it out of a host that includes none of "
+                  "its headers")));
   EXPECT_THAT([&] { Create(admin, "CURVE", 7); }, FailsWith("7 is taken"));
   EXPECT_THAT([&] { Create(admin, "CURVE", 0); }, FailsWith("0 is below 1"));
   EXPECT_THAT([&] { Create(admin, "CURVE", -3); }, FailsWith("-3 is below 1"));

@@ -11,8 +11,9 @@ TEST(AsNeeded, AnUnloadedSchemaIsNamedAsSuch) {
   EXPECT_THAT([] { QelObjectAdmin().CreateEntity("CARTESIAN_POINT", "STEP_KOVIX", 1); },
               testing::ThrowsMessage<std::invalid_argument>(testing::StrEq(
                   "unknown entity type 'CARTESIAN_POINT' of schema 'STEP_KOVIX': no type of that "
-                  "schema is registered: its library may not be linked or loaded, as --as-needed "
-                  "leaves it out of a host that includes none of its headers")));
+                  "schema is registered, nor of any other: the name may be misspelt, or its "
+                  "library not linked or loaded, as --as-needed leaves it out of a host that "
+                  "includes none of its headers")));
 }
 
 }  // namespace

@@ -31,6 +31,19 @@ class Prefix : public QelEnumeration {
   }
 };
 
+// A host's enumeration, which takes a literal of the map that it is given.
+class Listed : public QelEnumeration {
+ public:
+  Listed() : QelEnumeration(&CopyAs<Listed>) {}
+
+  void SetQelEnumeration(const std::string& literal, const LiteralMap& literals) {
+    QelEnumeration::SetQelEnumeration(literal, &literals);
+  }
+  void SetQelEnumeration(int position, const LiteralMap& literals) {
+    QelEnumeration::SetQelEnumeration(position, &literals);
+  }
+};
+
 // A host's select, whose class lists its types as it likes: a name on each line.
 class Shade : public QelSelect {
  public:
@@ -94,6 +107,14 @@ TEST(Refusal, NamesTheCallersTextWholeAndOnOneLine) {
        }},
       {"an enumeration", [](Text text) { STEP_KOVIX::KNOT_TYPE().SetQelEnumeration(text); }},
       {"a host's enumeration", [](Text text) { Prefix().SetQelEnumeration(text); }},
+      {"a host's enumeration, its literals",
+       [](Text text) {
+         Listed().SetQelEnumeration("NOPE", {{"RED", 0}, {text, 1}});
+       }},
+      {"a host's enumeration, its literals by position",
+       [](Text text) {
+         Listed().SetQelEnumeration(2, {{"RED", 0}, {text, 1}});
+       }},
       {"a select, a literal",
        [](Text text) { STEP_KOVIX::MEASURE_VALUE().SetQelEnumeration(text); }},
       {"a select, a type name", [](Text text) { QelSelect().AddQelSelectTypeName(text); }},
@@ -101,6 +122,19 @@ TEST(Refusal, NamesTheCallersTextWholeAndOnOneLine) {
        [](Text text) { QelObjectAdmin().CreateEntity(text, "STEP_KOVIX", 1); }},
       {"an admin, a schema name",
        [](Text text) { QelObjectAdmin().CreateEntity("POINT", text, 1); }},
+      // Asked for by the text reversed, which no schema is, so that each text gives a message of
+      // its own however many of them are registered.
+      {"an admin, the registered schemas",
+       [](Text text) {
+         QelRuntimeRegistry& registry = *QelRuntimeRegistry::GetInstance();
+         if (registry.GetEntityRuntimeType("LISTED", text) == nullptr) {
+           registry.RegisterEntityRuntimeType(
+               new QelEntityRuntimeType("LISTED", text, &MakesNothing, 0, 0, 0, false, nullptr,
+                                        nullptr, nullptr, 1),
+               "");
+         }
+         QelObjectAdmin().CreateEntity("POINT", std::string(text.rbegin(), text.rend()), 1);
+       }},
       {"a factory, a name",
        [](Text text) {
          struct Factory : QelObjectFactory {
@@ -273,10 +307,11 @@ TEST(Refusal, NamesWhatTheHolderTakes) {
        "literal is given with SetQelEnumeration"},
       {[] { QelObjectAdmin().CreateEntity("CARTESIAN_PIONT", "STEP_KOVIX", 1); },
        "unknown entity type 'CARTESIAN_PIONT' of schema 'STEP_KOVIX'"},
-      {[] { QelObjectAdmin().CreateEntity("CARTESIAN_POINT", "STEP_KOVIKS", 1); },
-       "unknown entity type 'CARTESIAN_POINT' of schema 'STEP_KOVIKS': no type of that schema is "
-       "registered: its library may not be linked or loaded, as --as-needed leaves it out of a "
-       "host that includes none of its headers"},
+      {[] {
+         Listed().SetQelEnumeration("NO\\PE", {{"A\\B", 0}, {"BL\nUE", 1}, {"RED", 2}});
+       },
+       R"(the enumeration QEL_BASE::(anonymous namespace)::Listed has no literal 'NO\\PE'; its )"
+       R"(literals are A\\B, BL\X\0AUE, RED)"},
       {[] { RawText("x").SetQelInteger(1); },
        "the holder QEL_BASE::(anonymous namespace)::RawText cannot take the integer 1"},
       {[] { STEP_KOVIX::KNOT_TYPE().SetQelEnumeration("MILI"); },

@@ -23,6 +23,7 @@
 #include "JoinedThread.h"
 #include "LocalClass.h"
 #include "ManyClasses.h"
+#include "OtherLibrary.h"
 
 namespace host {
 
@@ -241,6 +242,65 @@ TEST(Registry, TellsApartClassesOfOneNameInTwoFiles) {
   EXPECT_EQ(NameOf(*host::CopyOfOtherLocal(second)), "LOCAL_b");
   EXPECT_EQ(NameOf(host::Local()), "LOCAL_a");
   EXPECT_EQ(NameOf(*host::NewOtherLocal()), "LOCAL_b");
+}
+
+// Makes an instance of a host's class, or a copy of `original`, which is of that class.
+using Make = QelEntity* (*)(const QelEntity* original);
+
+template <Make make>
+QelEntity* New() {
+  return make(nullptr);
+}
+
+// Of two classes of one name, each of internal linkage in a file of its own, the one that has no
+// record answers none, rather than the other's; and it then takes a record of its own, which its
+// instances and their copies answer, as the other's answer theirs.
+template <Make make, Make makeOther>
+void ExpectToldApart(const std::string& name) {
+  SCOPED_TRACE(name);
+  QelRuntimeRegistry& registry = *QelRuntimeRegistry::GetInstance();
+  registry.RegisterEntityRuntimeType(NewRecord(name + "_a", &New<make>), "");
+  const QelEntityPtr ours(make(nullptr));
+  const QelEntityPtr other(makeOther(nullptr));
+  EXPECT_EQ(NameOf(*QelEntityPtr(makeOther(other.get()))), "unknown");
+  EXPECT_THAT([&] { other->GetQelClassName(); },
+              FailsWith("; the class of the entity type '" + name +
+                        "_a' of schema 'HOST' has its name, but is taken for another"));
+
+  registry.RegisterEntityRuntimeType(NewRecord(name + "_b", &New<makeOther>), "");
+  EXPECT_EQ(NameOf(*ours), name + "_a");
+  EXPECT_EQ(NameOf(*QelEntityPtr(make(ours.get()))), name + "_a");
+  EXPECT_EQ(NameOf(*other), name + "_b");
+  EXPECT_EQ(NameOf(*QelEntityPtr(makeOther(other.get()))), name + "_b");
+}
+
+// Classes local to a function of internal linkage, which the name of the class marks as such, or
+// not, as an operator's.
+TEST(Registry, TellsApartClassesOfOneNameInFunctionsOfInternalLinkage) {
+  ExpectToldApart<&host::InFunction, &host::OtherInFunction>("IN_FUNCTION");
+  ExpectToldApart<&host::InOperator, &host::OtherInOperator>("IN_OPERATOR");
+}
+
+// A class of external linkage has an object of type information in each library that hides its
+// symbols. Where its name cannot be that of a class of internal linkage, an instance made in either
+// answers its record; where it may be, as a class local to an operator's, the one made in the
+// other library finds none, and the refusal names the record whose class has its name.
+TEST(Registry, KnowsAClassOfEachLibraryByItsNameWhereItCanTell) {
+  Register("BRACKET", &host::MODEL::Bracket::New);
+  Register("IN_INLINE_FUNCTION", &host::InInlineFunction);
+  Register("IN_INLINE_OPERATOR", &host::InInlineOperator);
+  const QelEntityPtr bracket = host::BracketOfOtherLibrary();
+  const QelEntity& bracketEntity = *bracket;
+  ASSERT_NE(&typeid(bracketEntity), &typeid(host::MODEL::Bracket))
+      << "the library shares the object";
+  EXPECT_EQ(NameOf(bracketEntity), "BRACKET");
+  EXPECT_EQ(NameOf(*host::InInlineFunctionOfOtherLibrary()), "IN_INLINE_FUNCTION");
+  EXPECT_EQ(NameOf(*QelEntityPtr(host::InInlineOperator())), "IN_INLINE_OPERATOR");
+  EXPECT_THAT([] { host::InInlineOperatorOfOtherLibrary()->GetQelClassName(); },
+              FailsWith("no runtime type is registered for the class host::operator*(host::"
+                        "InlineMaker, int)::Local; the class of the entity type "
+                        "'IN_INLINE_OPERATOR' of schema 'HOST' has its name, but is taken for "
+                        "another, as the name may be of a class of internal linkage"));
 }
 
 // Registering records of one class name in many schemas takes time in proportion to their number

@@ -4,12 +4,32 @@
 #include <QelBase/QelRuntimeRegistry.h>
 #include <QelBase/internal/ClassName.h>
 #include <QelBase/internal/EntityNumber.h>
+#include <QelBase/internal/Escape.h>
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 #include <typeinfo>
 
 namespace QEL_BASE {
+namespace {
+
+// Names the record whose class has the name of the entity's, if one does, as two classes of
+// internal linkage in two files may: a host that registered the one would take the other for it.
+[[noreturn, gnu::cold, gnu::noinline]] void ThrowNoRecord(const QelEntity& entity,
+                                                          const QelEntityRuntimeType* named) {
+  std::string message =
+      "no runtime type is registered for the class " + DemangledName(typeid(entity));
+  if (named != nullptr) {
+    message += "; the class of the entity type " +
+               QuoteType(named->GetQelClassName(), named->GetSchemaName()) +
+               " has its name, but is taken for another, as the name may be of a class of internal "
+               "linkage";
+  }
+  throw std::logic_error(message);
+}
+
+}  // namespace
 
 void QelEntityDeleter::operator()(QelEntity* entity) const { delete entity; }
 
@@ -89,8 +109,7 @@ const QelEntityRuntimeType* QelEntity::LookUpRuntimeType() const {
 const QelEntityRuntimeType& QelEntity::RuntimeType() const {
   const QelEntityRuntimeType* type = FindRuntimeType();
   if (type == nullptr) {
-    throw std::logic_error("no runtime type is registered for the class " +
-                           DemangledName(typeid(*this)));
+    ThrowNoRecord(*this, QelRuntimeRegistry::GetInstance()->FindByNameOfClass(typeid(*this)));
   }
   return *type;
 }

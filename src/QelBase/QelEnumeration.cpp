@@ -14,7 +14,8 @@ namespace QEL_BASE {
 namespace {
 
 // The literals of an enumeration by their positions, as a refusal lists them: "its literals are
-// EXA, PETA, TERA", or "it has no literals".
+// EXA, PETA, TERA", or "it has no literals". Those of a host's map are its texts, so each is
+// escaped.
 std::string LiteralsOf(const QelEnumeration::LiteralMap& literals) {
   if (literals.empty()) return "it has no literals";
   std::vector<std::pair<int, const std::string*>> byPosition;
@@ -23,7 +24,7 @@ std::string LiteralsOf(const QelEnumeration::LiteralMap& literals) {
   std::sort(byPosition.begin(), byPosition.end());
   std::string list = "its literals are ";
   for (std::size_t i = 0; i < byPosition.size(); ++i) {
-    list.append(i == 0 ? "" : ", ").append(*byPosition[i].second);
+    list.append(i == 0 ? "" : ", ").append(Escape(*byPosition[i].second));
   }
   return list;
 }

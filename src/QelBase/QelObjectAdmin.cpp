@@ -7,9 +7,10 @@
 #include <QelBase/internal/ReserveOneMore.h>
 #include <QelBase/internal/TypeKey.h>
 
-#include <algorithm>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -50,18 +51,25 @@ struct LentNumber {
   const unsigned int value;
 };
 
-// A schema of which no type is registered at all is most likely not loaded: a host that includes
-// none of the headers of its library, linked with --as-needed, is linked without it.
+// A schema of which no type is registered at all is misspelt, or not loaded: a host that includes
+// none of the headers of its library, linked with --as-needed, is linked without it. So the
+// schemas that are registered are named, each as a text of a host's.
 [[noreturn]] void ThrowUnknown(const std::string& className, const std::string& schemaName) {
   std::string message = "unknown entity type " + QuoteType(className, schemaName);
-  const std::vector<QelEntityRuntimeType*> records =
-      QelRuntimeRegistry::GetInstance()->GetEntityRuntimeTypes();
-  if (std::none_of(records.begin(), records.end(), [&](const QelEntityRuntimeType* record) {
-        return record->GetSchemaName() == schemaName;
-      })) {
+  std::set<std::string_view> schemas;
+  for (const QelEntityRuntimeType* record :
+       QelRuntimeRegistry::GetInstance()->GetEntityRuntimeTypes()) {
+    schemas.insert(record->GetSchemaName());
+  }
+  if (!schemas.contains(schemaName)) {
+    message += ": no type of that schema is registered, ";
+    if (schemas.empty()) message += "nor of any other";
+    for (auto schema = schemas.begin(); schema != schemas.end(); ++schema) {
+      message.append(schema == schemas.begin() ? "only of " : ", ").append(Quote(*schema));
+    }
     message +=
-        ": no type of that schema is registered: its library may not be linked or loaded, as "
-        "--as-needed leaves it out of a host that includes none of its headers";
+        ": the name may be misspelt, or its library not linked or loaded, as --as-needed leaves "
+        "it out of a host that includes none of its headers";
   }
   throw std::invalid_argument(message);
 }

@@ -18,7 +18,12 @@ namespace QEL_BASE {
 ///
 /// An instance that its record did not make, such as a copy, finds the record by its C++ class. The
 /// registry learns that class when the record is registered, and so a class stands for one record:
-/// give each entity type a class of its own, if only an empty one derived from another.
+/// give each entity type a class of its own, if only an empty one derived from another. It knows a
+/// class by its name, as a class may have an object of type information in each library, but by
+/// that object alone where the name may be of a class of internal linkage, which a class of
+/// another file may share: one in an anonymous namespace, local to a function of internal linkage
+/// or to an operator, or unnamed. Another object of such a name finds no record, also of a class
+/// of external linkage whose name merely reads so.
 class QEL_EXPORT QelRuntimeRegistry {
  public:
   QelRuntimeRegistry(const QelRuntimeRegistry&) = delete;
@@ -65,6 +70,9 @@ class QEL_EXPORT QelRuntimeRegistry {
   ~QelRuntimeRegistry();
 
   const QelEntityRuntimeType* FindByClass(const std::type_info& entityClass) const;
+  /// A record whose class has the name of `entityClass`, which may be another class: for a
+  /// refusal that says why a class of internal linkage, or of a name that may be one's, finds none.
+  const QelEntityRuntimeType* FindByNameOfClass(const std::type_info& entityClass) const;
 
   std::unique_ptr<State> state_;
 };
