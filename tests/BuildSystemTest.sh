@@ -4,8 +4,8 @@
 # Uses the build as a user of CMake would, on a copy of the project whose schema is the small one
 # of tests/hostile: with the plain commands of a multi-configuration generator and with Makefiles,
 # with a qelgen built elsewhere, after removing generated files and a schema's area, and with hosts
-# that collect unused sections and were built against the headers of another schema, and in
-# a cross build. QELGEN is a qelgen built already.
+# that collect unused sections and were built against the headers of another schema, with a new
+# version, and in a cross build. QELGEN is a qelgen built already.
 . "$(dirname "$0")/ProjectCopy.sh"
 
 cp -R "$source/tests/hostile" "$project/schema"
@@ -181,6 +181,15 @@ if try_configure "$work/refused" -DQEL_GENERATOR="$qelgen"; then fail "A bad sch
 grep -q "^$project/schema/entities/unix/users.schema:7: error: " "$work/refused.log" &&
   grep -q "qelgen refused the schema" "$work/refused.log" ||
   fail "A bad schema was reported so: $(cat "$work/refused.log")"
+cp "$source/tests/hostile/entities/unix/users.schema" "$project/schema/entities/unix/users.schema"
+
+# The version is given in one file, which the project and qelgen's own build both include: a new
+# one there builds qelgen anew, which says it, however the project's CMakeLists.txt is written.
+sed -i 's/^set(QEL_VERSION .*)$/set(QEL_VERSION 0.99.1)/' "$project/cmake/QelVersion.cmake"
+sed -i 's/^project(QelKOVIX /project(QelKOVIX\n  /' "$project/CMakeLists.txt"
+rebuild "$multi"
+[ "$("$multi/qelgen/bin/qelgen" --version)" = "qelgen 0.99.1" ] ||
+  fail "A new version gave qelgen $("$multi/qelgen/bin/qelgen" --version)"
 
 echo "Both generators build the library and keep it right, hosts run on their own schema only, and"
 echo "a cross build runs a qelgen for the machine that builds."
