@@ -19,7 +19,8 @@ configure() {  # BUILD_DIRECTORY ARGUMENT...
   try_configure "$@" || fail "Configuring $1 failed: $(cat "$1.log")"
 }
 rebuild() {  # BUILD_DIRECTORY
-  cmake --build "$1" --parallel >"$1.log" 2>&1 ||
+  # With a count, as Makefiles would start every compiler at once without one.
+  cmake --build "$1" --parallel 4 >"$1.log" 2>&1 ||
     fail "Building $1 failed: $(cat "$1.log")"
 }
 # Whether the log of a command says what the pattern matches, in a message that CMake may have
