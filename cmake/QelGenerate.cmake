@@ -62,7 +62,12 @@ set(QEL_TARGET_ENVIRONMENT)
 set(QEL_BUILD_MACHINE_COMPILER)
 if(CMAKE_CROSSCOMPILING)
   set(QEL_TARGET_ENVIRONMENT CMAKE_TOOLCHAIN_FILE CXX CXXFLAGS LDFLAGS)
-  set(QEL_BUILD_MACHINE_COMPILER "$ENV{CXX_FOR_BUILD}")
+  # Kept, as CMake keeps the compiler that CXX names, for the configures that the build runs later
+  # in an environment that may not have it.
+  if(NOT "$ENV{CXX_FOR_BUILD}" STREQUAL "")
+    set(QEL_CXX_FOR_BUILD "$ENV{CXX_FOR_BUILD}" CACHE INTERNAL "The last CXX_FOR_BUILD given")
+  endif()
+  set(QEL_BUILD_MACHINE_COMPILER "${QEL_CXX_FOR_BUILD}")
 endif()
 
 # The command that builds a qelgen alone, for the machine that builds, which QEL_GENERATOR can name.

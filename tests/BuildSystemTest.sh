@@ -189,9 +189,14 @@ CXX="$work/target-c++" cross_configure "$work/cross" \
   -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" || fail "Configuring a cross build failed: $(cat "$work/cross.log")"
 grep -q "^-- Building qelgen, .* for the machine that builds$" "$work/cross.log" ||
   fail "A cross build built no qelgen of its own: $(cat "$work/cross.log")"
-# A machine with no compiler on its PATH has the linker and Ninja still.
+# A machine with no compiler on its PATH has the linker and Ninja still. There CXX_FOR_BUILD names
+# one, and a later configure, which the build may run in another environment, keeps it.
 mkdir "$work/no-compiler"
 ln -s "$(command -v as)" "$(command -v ld)" "$(command -v ninja)" "$work/no-compiler"
+(export PATH="$work/no-compiler" CXX_FOR_BUILD="$compiler" &&
+  cross_configure "$work/cross-named" -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" &&
+  unset CXX_FOR_BUILD && "$cmake" "$work/cross-named" >"$work/cross-named.log" 2>&1) ||
+  fail "A cross build with CXX_FOR_BUILD failed: $(cat "$work/cross-named.log")"
 while IFS='|' read -r setting said; do
   if (export "$setting" && cross_configure "$work/cross-failing" \
     -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake"); then
