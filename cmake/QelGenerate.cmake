@@ -55,13 +55,39 @@ function(qel_generate variable schema_dir output_dir)
   set(${variable} ${files} PARENT_SCOPE)
 endfunction()
 
+# The machine that builds, for which qelgen is built, as it runs there. In a cross build the
+# toolchain file, the compiler and the flags that the environment gives are the target's, so they
+# are unset, and the compiler is the one that CMake finds for the machine that builds, or the one
+# that CXX_FOR_BUILD names. The build's own step and the command that its messages suggest are both
+# made of these.
+set(QEL_TARGET_ENVIRONMENT)
+set(QEL_BUILD_MACHINE_COMPILER)
+if(CMAKE_CROSSCOMPILING)
+  set(QEL_TARGET_ENVIRONMENT CMAKE_TOOLCHAIN_FILE CXX CXXFLAGS LDFLAGS)
+  # Kept, as CMake keeps the compiler that CXX names, for the configures that the build runs later
+  # in an environment that may not have it.
+  if(NOT "$ENV{CXX_FOR_BUILD}" STREQUAL "")
+    set(QEL_CXX_FOR_BUILD "$ENV{CXX_FOR_BUILD}" CACHE INTERNAL "The last CXX_FOR_BUILD given")
+  endif()
+  set(QEL_BUILD_MACHINE_COMPILER "${QEL_CXX_FOR_BUILD}")
+endif()
+
 # The command that builds a qelgen alone, for the machine that builds, which QEL_GENERATOR can name.
 set(QEL_GENERATOR_COMMAND "cmake -S ${QEL_SOURCE_DIR}/generator -B qelgen-build \
--DCMAKE_BUILD_TYPE=Release && cmake --build qelgen-build")
-if(CMAKE_CROSSCOMPILING)
-  # There the compiler and flags of the environment are the target's.
-  string(PREPEND QEL_GENERATOR_COMMAND "env -u CXX -u CXXFLAGS -u LDFLAGS ")
+-DCMAKE_BUILD_TYPE=Release")
+if(QEL_BUILD_MACHINE_COMPILER)
+  string(APPEND QEL_GENERATOR_COMMAND " -DCMAKE_CXX_COMPILER=${QEL_BUILD_MACHINE_COMPILER}")
 endif()
+string(APPEND QEL_GENERATOR_COMMAND " && cmake --build qelgen-build")
+if(QEL_TARGET_ENVIRONMENT)
+  list(JOIN QEL_TARGET_ENVIRONMENT " -u " QEL_GENERATOR_COMMAND_UNSET)
+  string(PREPEND QEL_GENERATOR_COMMAND "env -u ${QEL_GENERATOR_COMMAND_UNSET} ")
+  unset(QEL_GENERATOR_COMMAND_UNSET)
+endif()
+# What to do where no qelgen of this version runs here. The command stands on a line of its own,
+# which CMake does not break, so that it can be copied whole.
+set(QEL_GENERATOR_ADVICE "Set QEL_GENERATOR to qelgen ${QelKOVIX_VERSION}, built for the machine \
+that builds, as this command makes one (qelgen-build/qelgen):\n  ${QEL_GENERATOR_COMMAND}")
 
 # qel_remove_old_output(<output directory>)
 #
@@ -101,7 +127,8 @@ function(qel_find_generator variable)
     endif()
     # A qelgen built anew runs again.
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QEL_GENERATOR})
-    qel_check_generator_version(${QEL_GENERATOR} "QEL_GENERATOR names ${QEL_GENERATOR}, which")
+    qel_check_generator_version(${QEL_GENERATOR} "QEL_GENERATOR names ${QEL_GENERATOR}, which"
+      "${QEL_GENERATOR_ADVICE}")
     set(${variable} ${QEL_GENERATOR} PARENT_SCOPE)
     return()
   endif()
@@ -124,23 +151,25 @@ function(qel_find_generator variable)
     ${QEL_SOURCE_DIR}/src/QelBase/internal/Escape.h)
 
   # In a cross build the libraries' compiler makes programs for another machine, so qelgen is
-  # built as a native project: no toolchain, nor the compiler and flags that the environment gives
-  # the target, and the compiler that CMake finds there, or CXX_FOR_BUILD where it is set.
+  # built as a native project, as QEL_TARGET_ENVIRONMENT and QEL_BUILD_MACHINE_COMPILER say.
   set(native)
   set(compiler -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER})
   set(environment)
+  set(advice "${QEL_GENERATOR_ADVICE}")
   set(cross_advice)
   if(CMAKE_CROSSCOMPILING)
     set(native " for the machine that builds")
     set(compiler)
-    if(DEFINED ENV{CXX_FOR_BUILD})
-      set(compiler -DCMAKE_CXX_COMPILER=$ENV{CXX_FOR_BUILD})
+    if(QEL_BUILD_MACHINE_COMPILER)
+      set(compiler -DCMAKE_CXX_COMPILER=${QEL_BUILD_MACHINE_COMPILER})
     endif()
-    set(environment ${CMAKE_COMMAND} -E env --unset=CMAKE_TOOLCHAIN_FILE --unset=CXX
-      --unset=CXXFLAGS --unset=LDFLAGS)
-    string(CONCAT cross_advice "\nThis is a cross build: set QEL_GENERATOR to a qelgen of this "
-      "version built for the machine that builds, as this command makes one (qelgen-build/qelgen): "
-      "${QEL_GENERATOR_COMMAND}")
+    list(TRANSFORM QEL_TARGET_ENVIRONMENT PREPEND --unset= OUTPUT_VARIABLE unset)
+    set(environment ${CMAKE_COMMAND} -E env ${unset})
+    string(CONCAT advice "This is a cross build, whose compiler, from the toolchain or CXX, makes "
+      "programs for the target: set CXX_FOR_BUILD to a compiler for the machine that builds, or "
+      "QEL_GENERATOR to qelgen ${QelKOVIX_VERSION} built for it, as this command makes one "
+      "(qelgen-build/qelgen):\n  ${QEL_GENERATOR_COMMAND}")
+    set(cross_advice "\n${advice}")
   endif()
 
   message(STATUS
@@ -159,7 +188,17 @@ function(qel_find_generator variable)
       OUTPUT_VARIABLE output
       ERROR_VARIABLE output
       RESULT_VARIABLE status)
-    if(NOT status EQUAL 0)
+    # Where CMake finds no compiler, it advises setting CXX, which names the target's compiler in
+    # a cross build: this says what to set in its place.
+    if(NOT status EQUAL 0 AND CMAKE_CROSSCOMPILING
+        AND output MATCHES "Tell CMake where to find the compiler")
+      set(named)
+      if(QEL_BUILD_MACHINE_COMPILER)
+        set(named " (CXX_FOR_BUILD names ${QEL_BUILD_MACHINE_COMPILER}, which is none)")
+      endif()
+      message(FATAL_ERROR "No C++ compiler was found for the machine that builds, where qelgen, "
+        "which writes the sources of the schema, runs${named}. ${advice}")
+    elseif(NOT status EQUAL 0)
       message(FATAL_ERROR "Configuring qelgen in ${binary_dir} failed:\n${output}${cross_advice}")
     endif()
     file(WRITE ${arguments_file} "${arguments}")
@@ -179,14 +218,15 @@ function(qel_find_generator variable)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "Building qelgen in ${binary_dir} failed:\n${output}${cross_advice}")
   endif()
-  qel_check_generator_version(${program_dir}/qelgen "The qelgen built in ${binary_dir}${native}")
+  qel_check_generator_version(${program_dir}/qelgen "The qelgen built in ${binary_dir}${native}"
+    "${advice}")
 endfunction()
 
-# qel_check_generator_version(<qelgen> <what it is>)
+# qel_check_generator_version(<qelgen> <what it is> <what to do>)
 #
 # Stops the configuration unless <qelgen> runs here and says the version of this project, whose
 # sources it must have been built from, as its output is compiled with them.
-function(qel_check_generator_version qelgen what)
+function(qel_check_generator_version qelgen what advice)
   execute_process(COMMAND ${qelgen} --version
     OUTPUT_VARIABLE said
     ERROR_VARIABLE said
@@ -204,8 +244,7 @@ function(qel_check_generator_version qelgen what)
     string(CONCAT answer "does not say its version, as ${wanted} does (qelgen --version "
       "answered ${status}: ${said})")
   endif()
-  message(FATAL_ERROR "${what} ${answer}. Set QEL_GENERATOR to ${wanted}, built for the machine "
-    "that builds, as this command makes one (qelgen-build/qelgen): ${QEL_GENERATOR_COMMAND}")
+  message(FATAL_ERROR "${what} ${answer}. ${advice}")
 endfunction()
 
 # Flags that a host may pass, which the standard libraries read: NDEBUG for <cassert>, the modes of

@@ -4,8 +4,8 @@
 # Uses the build as a user of CMake would, on a copy of the project whose schema is the small one
 # of tests/hostile: with the plain commands of a multi-configuration generator and with Makefiles,
 # with a qelgen built elsewhere, after removing generated files and a schema's area, and with hosts
-# that collect unused sections and were built against the headers of another schema, and in
-# a cross build. QELGEN is a qelgen built already.
+# that collect unused sections and were built against the headers of another schema, with a new
+# version, and in a cross build. QELGEN is a qelgen built already.
 . "$(dirname "$0")/ProjectCopy.sh"
 
 cp -R "$source/tests/hostile" "$project/schema"
@@ -19,7 +19,8 @@ configure() {  # BUILD_DIRECTORY ARGUMENT...
   try_configure "$@" || fail "Configuring $1 failed: $(cat "$1.log")"
 }
 rebuild() {  # BUILD_DIRECTORY
-  cmake --build "$1" --parallel >"$1.log" 2>&1 ||
+  # With a count, as Makefiles would start every compiler at once without one.
+  cmake --build "$1" --parallel 4 >"$1.log" 2>&1 ||
     fail "Building $1 failed: $(cat "$1.log")"
 }
 # Whether the log of a command says what the pattern matches, in a message that CMake may have
@@ -155,32 +156,76 @@ says "$work/old-build.log" "names $work/old, which is qelgen 0.1.0, and this pro
   says "$work/old-build.log" "cmake -S $project/generator -B qelgen-build" ||
   fail "An old qelgen was reported so: $(cat "$work/old-build.log")"
 
-# In a cross build, whose compiler makes programs that cannot start here, qelgen is built for the
-# machine that builds, without the toolchain and the target's compiler that CXX may name; where that
-# fails, the message says what to do.
-printf '#!/bin/sh\nexec "%s" "$@" -Wl,--dynamic-linker=/nowhere/ld.so\n' "$compiler" \
-  >"$work/target-c++"
-chmod +x "$work/target-c++"
-printf 'set(CMAKE_SYSTEM_NAME Linux)\nset(CMAKE_CXX_COMPILER %s)\n' "$work/target-c++" \
-  >"$work/toolchain.cmake"
-cross_configure() {  # BUILD_DIRECTORY
-  cmake -S "$project" -B "$1" -G Ninja -DBUILD_TESTING=OFF \
-    -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" >"$1.log" 2>&1
-}
-CXX="$work/target-c++" cross_configure "$work/cross" || fail "Configuring a cross build failed: $(cat "$work/cross.log")"
-grep -q "^-- Building qelgen, .* for the machine that builds$" "$work/cross.log" ||
-  fail "A cross build built no qelgen of its own: $(cat "$work/cross.log")"
-if CXX_FOR_BUILD=/nowhere/c++ cross_configure "$work/cross-failing"; then
-  fail "A cross build ran without a compiler for qelgen"
-fi
-says "$work/cross-failing.log" "This is a cross build: set QEL_GENERATOR .* -B qelgen-build" ||
-  fail "A cross build without a compiler for qelgen was reported so: $(cat "$work/cross-failing.log")"
-
 printf 'entity\n' >>"$project/schema/entities/unix/users.schema"
 if try_configure "$work/refused" -DQEL_GENERATOR="$qelgen"; then fail "A bad schema was taken"; fi
 grep -q "^$project/schema/entities/unix/users.schema:7: error: " "$work/refused.log" &&
   grep -q "qelgen refused the schema" "$work/refused.log" ||
   fail "A bad schema was reported so: $(cat "$work/refused.log")"
+cp "$source/tests/hostile/entities/unix/users.schema" "$project/schema/entities/unix/users.schema"
+
+# The version is given in one file, which the project and qelgen's own build both include: a new
+# one there builds qelgen anew, which says it, however the project's CMakeLists.txt is written.
+sed -i 's/^set(QEL_VERSION .*)$/set(QEL_VERSION 0.99.1)/' "$project/cmake/QelVersion.cmake"
+sed -i 's/^project(QelKOVIX /project(QelKOVIX\n  /' "$project/CMakeLists.txt"
+rebuild "$multi"
+[ "$("$multi/qelgen/bin/qelgen" --version)" = "qelgen 0.99.1" ] ||
+  fail "A new version gave qelgen $("$multi/qelgen/bin/qelgen" --version)"
+
+# In a cross build, whose compiler makes programs that cannot start here, qelgen is built for the
+# machine that builds, without the toolchain and the target's compiler that CXX may name; where that
+# fails, the message says what to set, CXX_FOR_BUILD or QEL_GENERATOR, and not CMake's CXX.
+printf '#!/bin/sh\nexec "%s" "$@" -Wl,--dynamic-linker=/nowhere/ld.so\n' "$compiler" \
+  >"$work/target-c++"
+chmod +x "$work/target-c++"
+printf 'set(CMAKE_SYSTEM_NAME Linux)\nset(CMAKE_CXX_COMPILER %s)\n' "$work/target-c++" \
+  >"$work/toolchain.cmake"
+cmake=$(command -v cmake)
+cross_configure() {  # BUILD_DIRECTORY ARGUMENT...
+  build=$1
+  shift
+  "$cmake" -S "$project" -B "$build" -G Ninja -DBUILD_TESTING=OFF "$@" >"$build.log" 2>&1
+}
+CXX="$work/target-c++" cross_configure "$work/cross" \
+  -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" || fail "Configuring a cross build failed: $(cat "$work/cross.log")"
+grep -q "^-- Building qelgen, .* for the machine that builds$" "$work/cross.log" ||
+  fail "A cross build built no qelgen of its own: $(cat "$work/cross.log")"
+# A machine with no compiler on its PATH has the linker and Ninja still. There CXX_FOR_BUILD names
+# one, and a later configure, which the build may run in another environment, keeps it.
+mkdir "$work/no-compiler"
+ln -s "$(command -v as)" "$(command -v ld)" "$(command -v ninja)" "$work/no-compiler"
+(export PATH="$work/no-compiler" CXX_FOR_BUILD="$compiler" &&
+  cross_configure "$work/cross-named" -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" &&
+  unset CXX_FOR_BUILD && "$cmake" "$work/cross-named" >"$work/cross-named.log" 2>&1) ||
+  fail "A cross build with CXX_FOR_BUILD failed: $(cat "$work/cross-named.log")"
+while IFS='|' read -r setting said; do
+  if (export "$setting" && cross_configure "$work/cross-failing" \
+    -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake"); then
+    fail "A cross build with $setting ran"
+  fi
+  says "$work/cross-failing.log" "$said\. This is a cross build, .* set CXX_FOR_BUILD to a \
+compiler for the machine that builds, or QEL_GENERATOR to qelgen 0.99.1 built for it, .* -B \
+qelgen-build" && ! grep -q '"CXX"' "$work/cross-failing.log" ||
+    fail "A cross build with $setting was reported so: $(cat "$work/cross-failing.log")"
+  rm -r "$work/cross-failing"
+done <<EOF
+CXX_FOR_BUILD=/nowhere/c++|No C++ compiler was found for the machine that builds, .* (CXX_FOR_BUILD names /nowhere/c++, which is none)
+PATH=$work/no-compiler|No C++ compiler was found for the machine that builds, where qelgen, which writes the sources of the schema, runs
+CXX_FOR_BUILD=$work/target-c++|The qelgen built in .* for the machine that builds cannot run here ([^)]*)
+EOF
+
+# The command that a message suggests builds a qelgen that runs here, of the version of the
+# project, also where the environment names the toolchain and the target's compiler.
+export CMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" CXX="$work/target-c++"
+if cross_configure "$work/cross-old" -DQEL_GENERATOR="$work/old"; then fail "An old qelgen ran"; fi
+suggested=$(sed -n 's/^ *\(env -u .* && cmake --build qelgen-build\)$/\1/p' "$work/cross-old.log")
+[ -n "$suggested" ] || fail "An old qelgen was reported so: $(cat "$work/cross-old.log")"
+mkdir "$work/suggested"
+(cd "$work/suggested" && CMAKE_BUILD_PARALLEL_LEVEL=4 sh -c "$suggested") >"$work/suggested.log" 2>&1 ||
+  fail "The suggested command failed: $(cat "$work/suggested.log")"
+unset CMAKE_TOOLCHAIN_FILE CXX
+[ "$("$work/suggested/qelgen-build/qelgen" --version 2>&1)" = "qelgen 0.99.1" ] ||
+  fail "The suggested command built a qelgen that answers: \
+$("$work/suggested/qelgen-build/qelgen" --version 2>&1)"
 
 echo "Both generators build the library and keep it right, hosts run on their own schema only, and"
 echo "a cross build runs a qelgen for the machine that builds."
