@@ -1,6 +1,7 @@
 // The schema, checked, with everything derived that the emitters need.
 #pragma once
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <string_view>
@@ -14,8 +15,19 @@ namespace qelgen {
 inline constexpr int kFirstTypeNumber = 11;
 inline constexpr std::string_view kSchemaName = "STEP_KOVIX";
 
-/// The names of macros that the generated code must not meet.
-using Macros = std::set<std::string, std::less<>>;
+/// The names of macros that the generated code must not meet, by the listings that define them.
+struct Macros {
+  using Names = std::set<std::string, std::less<>>;
+
+  /// Of the compiler, its flags and the C and C++ libraries: no name of the generated code meets
+  /// one.
+  Names ofLibraries;
+  /// Those that only the POSIX headers define: attributes and literals keep clear of them, but a
+  /// class may be named so.
+  Names ofPosix;
+  /// The files that they were read from.
+  std::vector<std::filesystem::path> listings;
+};
 
 struct Enumeration {
   struct Literal {

@@ -78,7 +78,7 @@ run_hosts() {  # INSTALLATION
   for host in "$work/host" "$work/hosts/build/with_header" "$work/hosts/build/by_name_only"; do
     LD_LIBRARY_PATH=$1/lib "$host" >"$work/host.out" 2>&1 ||
       fail "$host failed: $(cat "$work/host.out")"
-    [ "$(cat "$work/host.out")" = '#1=LABELLED_POINT($,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$);' ] ||
+    [ "$(cat "$work/host.out")" = '#1=LABELLED_POINT($,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$);' ] ||
       fail "$host printed: $(cat "$work/host.out")"
   done
 }
