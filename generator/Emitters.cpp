@@ -108,32 +108,32 @@ void ForEachWord(std::string_view text, Visit visit) {
 // The schema's names of which the generated code makes identifiers, by which a macro that one of
 // them meets is reported at its source.
 struct Sources {
-  explicit Sources(const Declarations& declarations) {
+  explicit Sources(const Declarations& declarations) : types(declarations.definedTypes) {
     for (const auto* lists : {&declarations.enumerations, &declarations.selects}) {
-      for (const ListDeclaration& list : *lists) classes.push_back(list.name);
+      for (const ListDeclaration& list : *lists) types.push_back(list.name);
     }
     for (const ListDeclaration& enumeration : declarations.enumerations) {
       members.insert(members.end(), enumeration.items.begin(), enumeration.items.end());
     }
     for (const EntityDeclaration& entity : declarations.entities) {
-      classes.push_back(entity.name);
+      types.push_back(entity.name);
       for (const AttributeDeclaration& attribute : entity.attributes) {
         members.push_back(attribute.name);
       }
     }
-    for (const Word& name : classes) classNames.insert(name.text);
+    for (const Word& name : types) typeNames.insert(name.text);
   }
 
   struct Source {
     const Word* name = nullptr;
-    bool isClass = false;
+    bool isType = false;
   };
 
   // The name that `identifier` was made of, or none: an attribute or a literal that has it with an
-  // underscore, or, the longest where several fit, a class whose name it holds between words of the
+  // underscore, or, the longest where several fit, a type whose name it holds between words of the
   // generated code's own, as VisitPOINT, kChainOfPOINTAt3 or POINT_class do. Such a word before a
   // name ends with a letter in lower case, and one after it begins with a capital or `_` and a
-  // letter in lower case, so a capital within a word, as the T of memberTable, is no class's name.
+  // letter in lower case, so a capital within a word, as the T of memberTable, is no type's name.
   Source Of(std::string_view identifier) const {
     const auto isLower = [](char c) { return c >= 'a' && c <= 'z'; };
     const auto isOwnBefore = [&](std::string_view word) {
@@ -146,7 +146,7 @@ struct Sources {
       if (identifier == member.text + '_') return {&member, false};
     }
     Source source{nullptr, true};
-    for (const Word& name : classes) {
+    for (const Word& name : types) {
       if (source.name != nullptr && name.text.size() <= source.name->text.size()) continue;
       for (std::size_t at = identifier.find(name.text); at != std::string_view::npos;
            at = identifier.find(name.text, at + 1)) {
@@ -160,9 +160,9 @@ struct Sources {
     return source;
   }
 
-  std::vector<Word> classes;                           // Of entities, selects and enumerations.
-  std::set<std::string_view, std::less<>> classNames;  // To find a class's own name at once.
-  std::vector<Word> members;                           // Attributes and literals.
+  std::vector<Word> types;  // Defined types, enumerations, selects and entities.
+  std::set<std::string_view, std::less<>> typeNames;  // To find a type's own name at once.
+  std::vector<Word> members;                          // Attributes and literals.
 };
 
 // The first of `listings` that defines `macro`.
@@ -178,7 +178,7 @@ std::filesystem::path ListingOf(std::string_view macro,
 
 // Reports `macro`, which the generated `path` uses, at the schema's name that the emitters made it
 // of, or, where it is a word of the generated code's own, at the listing that defines it. Returns
-// where a class may be named so: where the macro is one of POSIX alone, made of a class's name.
+// where a type may be named so: where the macro is one of POSIX alone, made of a type's name.
 // The schema's names are taken at the first macro met, as sound code meets none; and the function
 // is cold, so that the loop over every word of the generated code is laid out for that case.
 [[gnu::cold]] void ReportMacro(const std::string& path, std::string_view macro,
@@ -186,9 +186,9 @@ std::filesystem::path ListingOf(std::string_view macro,
                                std::optional<Sources>& taken) {
   const Sources& sources = taken ? *taken : taken.emplace(declarations);
   const bool ofPosix = macros.ofPosix.contains(macro);
-  if (ofPosix && sources.classNames.contains(macro)) return;
+  if (ofPosix && sources.typeNames.contains(macro)) return;
   const Sources::Source source = sources.Of(macro);
-  if (ofPosix && source.name != nullptr && source.isClass) return;
+  if (ofPosix && source.name != nullptr && source.isType) return;
   if (source.name != nullptr) {
     throw SchemaError(
         source.name->where,
@@ -211,8 +211,8 @@ std::filesystem::path ListingOf(std::string_view macro,
 // The generated code must not meet a macro, in any identifier that it makes of a schema's name,
 // as Visit${name} or ${name}_class, nor in one of its own, but for the project's own macro, which
 // it uses. A name that is a macro itself has been renamed, or refused, by the model; this checks
-// what the emitters made of the names. A class may be named as a macro of POSIX alone, and so
-// may what is made of its name.
+// what the emitters made of the names. A type may be named as a macro of POSIX alone, and so may
+// what is made of its name.
 void CheckIdentifiers(const Files& files, const Macros& macros, const Declarations& declarations) {
   std::unordered_set<std::string_view> isMacro(macros.ofLibraries.begin(),
                                                macros.ofLibraries.end());
