@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <map>
 #include <optional>
 #include <set>
 #include <unordered_set>
@@ -114,6 +115,7 @@ struct Sources {
     }
     for (const ListDeclaration& enumeration : declarations.enumerations) {
       members.insert(members.end(), enumeration.items.begin(), enumeration.items.end());
+      maps.emplace(MapName(enumeration.name.text), &enumeration.name);
     }
     for (const EntityDeclaration& entity : declarations.entities) {
       types.push_back(entity.name);
@@ -130,10 +132,11 @@ struct Sources {
   };
 
   // The name that `identifier` was made of, or none: an attribute or a literal that has it with an
-  // underscore, or, the longest where several fit, a type whose name it holds between words of the
-  // generated code's own, as VisitPOINT, kChainOfPOINTAt3 or POINT_class do. Such a word before a
-  // name ends with a letter in lower case, and one after it begins with a capital or `_` and a
-  // letter in lower case, so a capital within a word, as the T of memberTable, is no type's name.
+  // underscore, an enumeration whose map it names, or, the longest where several fit, a type whose
+  // name it holds between words of the generated code's own, as VisitPOINT, kChainOfPOINTAt3 or
+  // POINT_class do. Such a word before a name ends with a letter in lower case, and one after it
+  // begins with a capital or `_` and a letter in lower case, so a capital within a word, as the T
+  // of memberTable, is no type's name.
   Source Of(std::string_view identifier) const {
     const auto isLower = [](char c) { return c >= 'a' && c <= 'z'; };
     const auto isOwnBefore = [&](std::string_view word) {
@@ -145,6 +148,7 @@ struct Sources {
     for (const Word& member : members) {
       if (identifier == member.text + '_') return {&member, false};
     }
+    if (const auto map = maps.find(identifier); map != maps.end()) return {map->second, true};
     Source source{nullptr, true};
     for (const Word& name : types) {
       if (source.name != nullptr && name.text.size() <= source.name->text.size()) continue;
@@ -161,8 +165,9 @@ struct Sources {
   }
 
   std::vector<Word> types;  // Defined types, enumerations, selects and entities.
-  std::set<std::string_view, std::less<>> typeNames;  // To find a type's own name at once.
-  std::vector<Word> members;                          // Attributes and literals.
+  std::set<std::string_view, std::less<>> typeNames;     // To find a type's own name at once.
+  std::vector<Word> members;                             // Attributes and literals.
+  std::map<std::string, const Word*, std::less<>> maps;  // Enumerations, by MapName.
 };
 
 // The first of `listings` that defines `macro`.

@@ -37,7 +37,7 @@ constexpr std::string_view kMacroListing =
     "#define EOF (-1)\n#define EINVAL 22\n#define NULL __null\n#define errno (*__errno_location "
     "())\n"
     "#define linux 1\n#define assert(expr) (static_cast <bool> (expr) ? void (0) : abort())\n"
-    "#define VisitPLAIN\n";
+    "#define VisitPLAIN\n#define IsWORDS\n#define kind_map\n";
 
 Files FilesOf(const std::string& schema) {
   return Generate(ReadDeclarations({{"entities/area/a.schema", schema}}), ReadMacros(kMacroListing))
@@ -80,22 +80,27 @@ TEST(Generator, RejectsBadSyntax) {
 
 TEST(Generator, RejectsBadTypes) {
   ExpectRejected(
-      "", {{"enumeration E\n  X Y\n  X", 3, "X stands twice; first at entities/area/a.schema:2"},
-           {"enumeration E\n  X\nentity E 11", 3, "E stands twice"},
-           {"select S\n  LABEL", 2, "unknown type LABEL"},
-           {"defined\n  LABEL\nselect S\n  LABEL LABEL", 4, "LABEL stands twice"},
-           {"enumeration E\n  NULL\n  NULL_", 3,
-            "NULL_ and NULL are both NULL_ in C++; NULL stands at entities/area/a.schema:2"},
-           {"enumeration E\n  EINVAL_ EINVAL", 2, "EINVAL and EINVAL_ are both EINVAL_ in C++"},
-           {"entity EOF 11", 1,
-            "EOF is a macro of the compiler or the standard headers, so no class can take it"},
-           {"select EINVAL\n  X\ndefined\n  X", 1, "EINVAL is a macro"},
-           {"enumeration QEL_EXPORT\n  X", 1, "QEL_EXPORT is a name of the generated code itself"},
-           {"entity STEP_KOVIX 11", 1, "STEP_KOVIX is a name of the generated code itself"},
-           {"entity QEL_BASE 11", 1, "QEL_BASE is a name of the generated code itself"},
-           {"entity PLAIN 11", 1,
-            "the generated visitor/EXPRESS_CLASSES_KOVIX_Visitor.h makes VisitPLAIN of PLAIN, and "
-            "VisitPLAIN is a macro of the compiler or the standard headers"}});
+      "",
+      {{"enumeration E\n  X Y\n  X", 3, "X stands twice; first at entities/area/a.schema:2"},
+       {"enumeration E\n  X\nentity E 11", 3, "E stands twice"},
+       {"select S\n  LABEL", 2, "unknown type LABEL"},
+       {"defined\n  LABEL\nselect S\n  LABEL LABEL", 4, "LABEL stands twice"},
+       {"enumeration E\n  NULL\n  NULL_", 3,
+        "NULL_ and NULL are both NULL_ in C++; NULL stands at entities/area/a.schema:2"},
+       {"enumeration E\n  EINVAL_ EINVAL", 2, "EINVAL and EINVAL_ are both EINVAL_ in C++"},
+       {"entity EOF 11", 1,
+        "EOF is a macro of the compiler or the standard headers, so no class can take it"},
+       {"select EINVAL\n  X\ndefined\n  X", 1, "EINVAL is a macro"},
+       {"enumeration QEL_EXPORT\n  X", 1, "QEL_EXPORT is a name of the generated code itself"},
+       {"entity STEP_KOVIX 11", 1, "STEP_KOVIX is a name of the generated code itself"},
+       {"entity QEL_BASE 11", 1, "QEL_BASE is a name of the generated code itself"},
+       {"entity PLAIN 11", 1,
+        "the generated visitor/EXPRESS_CLASSES_KOVIX_Visitor.h makes VisitPLAIN of PLAIN, and "
+        "VisitPLAIN is a macro of the compiler or the standard headers"},
+       {"defined\n  WORDS\nselect S\n  WORDS", 2,
+        "the generated types/S.cpp makes IsWORDS of WORDS, and IsWORDS is a macro of the compiler "
+        "or the standard headers"},
+       {"enumeration KIND\n  X", 1, "makes kind_map of KIND, and kind_map is a macro"}});
 }
 
 TEST(Generator, RejectsBadEntities) {
