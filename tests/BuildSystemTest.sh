@@ -176,6 +176,16 @@ fi
 says "$work/cross-failing.log" "This is a cross build: set QEL_GENERATOR .* -B qelgen-build" ||
   fail "A cross build without a compiler for qelgen was reported so: $(cat "$work/cross-failing.log")"
 
+# A macro of the build's flags that meets a word of the generated code's own is refused at the
+# listing of the first configuration whose flags define it, as a fault of the flags.
+if try_configure "$work/flags" -DQEL_GENERATOR="$qelgen" -DCMAKE_CXX_FLAGS=-DmemberTable=1; then
+  fail "A macro of the flags that meets the generated code was taken"
+fi
+grep -q "^$work/flags/qelgen/macros-c++20-debug.txt: error: the compiler defines memberTable, " \
+  "$work/flags.log" &&
+  grep -q "qelgen could not write the sources" "$work/flags.log" ||
+  fail "A macro of the flags was reported so: $(cat "$work/flags.log")"
+
 printf 'entity\n' >>"$project/schema/entities/unix/users.schema"
 if try_configure "$work/refused" -DQEL_GENERATOR="$qelgen"; then fail "A bad schema was taken"; fi
 grep -q "^$project/schema/entities/unix/users.schema:7: error: " "$work/refused.log" &&
