@@ -258,9 +258,11 @@ set(QEL_HOST_FLAGS -O2 -pthread -DNDEBUG -D_FORTIFY_SOURCE=2 -D_FILE_OFFSET_BITS
 # compiler writes, run with -dM -E over every standard header in each language mode: with the flags
 # of each configuration that the build offers, and with those of a host above and the project's own
 # headers. A host may include any standard header before ours, so the generated code meets none of
-# these names.
+# these names. Beside each, a listing of the POSIX headers with the same flags, whose macros
+# attributes and literals keep clear of as well.
 function(qel_list_toolchain_macros variable)
   set(headers ${QEL_SOURCE_DIR}/cmake/StandardHeaders.h)
+  set(posix_headers ${QEL_SOURCE_DIR}/cmake/PosixHeaders.h)
   file(GLOB project_headers CONFIGURE_DEPENDS ${QEL_SOURCE_DIR}/src/QelBase/*.h)
 
   if(CMAKE_CONFIGURATION_TYPES)
@@ -280,21 +282,27 @@ function(qel_list_toolchain_macros variable)
       list(APPEND names ${name})
     endif()
   endforeach()
+  list(JOIN QEL_HOST_FLAGS " " host_flags)
+  list(APPEND names host)
+  list(APPEND flag_sets "${CMAKE_CXX_FLAGS} ${host_flags}")
 
   set(listings)
   set(commands)
   foreach(mode IN LISTS QEL_LANGUAGE_MODES)
     foreach(name flags IN ZIP_LISTS names flag_sets)
       separate_arguments(flags UNIX_COMMAND "${flags}")
-      list(APPEND listings ${CMAKE_BINARY_DIR}/qelgen/macros-${mode}-${name}.txt)
-      list(APPEND commands COMMAND ${CMAKE_CXX_COMPILER} ${flags} -std=${mode} -w -dM -E -x c++
-        ${headers} -o ${CMAKE_BINARY_DIR}/qelgen/macros-${mode}-${name}.txt.new)
+      set(listing ${CMAKE_BINARY_DIR}/qelgen/macros-${mode}-${name})
+      set(own)
+      if(name STREQUAL "host")
+        set(own -I${QEL_SOURCE_DIR}/src -include QelBase/QelBase.h)
+      endif()
+      list(APPEND listings ${listing}.txt ${listing}-posix.txt)
+      list(APPEND commands
+        COMMAND ${CMAKE_CXX_COMPILER} ${flags} -std=${mode} -w -dM -E -x c++ ${own} ${headers}
+          -o ${listing}.txt.new
+        COMMAND ${CMAKE_CXX_COMPILER} ${flags} -std=${mode} -w -dM -E -x c++ ${posix_headers}
+          -o ${listing}-posix.txt.new)
     endforeach()
-    separate_arguments(flags UNIX_COMMAND "${CMAKE_CXX_FLAGS}")
-    list(APPEND listings ${CMAKE_BINARY_DIR}/qelgen/macros-${mode}-host.txt)
-    list(APPEND commands COMMAND ${CMAKE_CXX_COMPILER} ${flags} ${QEL_HOST_FLAGS} -std=${mode} -w
-      -dM -E -x c++ -I${QEL_SOURCE_DIR}/src -include QelBase/QelBase.h ${headers}
-      -o ${CMAKE_BINARY_DIR}/qelgen/macros-${mode}-host.txt.new)
   endforeach()
   set(${variable} ${listings} PARENT_SCOPE)
   get_property(listed GLOBAL PROPERTY QEL_MACROS_LISTED)
@@ -302,7 +310,8 @@ function(qel_list_toolchain_macros variable)
     return()
   endif()
   set_property(GLOBAL PROPERTY QEL_MACROS_LISTED TRUE)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${headers} ${project_headers})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${headers} ${posix_headers}
+    ${project_headers})
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/qelgen)  # Where no qelgen is built, too.
 
   # All at once: commands of one call run side by side, as a pipeline, and these use no pipe.

@@ -93,16 +93,10 @@ QEL_BASE::QelEnumeration::LiteralMap `${name}::${map};
 bool ${name}::initresult = Init();
 )";
 
-std::string MapName(const Enumeration& enumeration) {
-  std::string name = enumeration.name.text;
-  for (char& letter : name) letter = static_cast<char>(std::tolower(letter));
-  return name + "_map";
-}
-
 void EmitEnumeration(const Enumeration& enumeration, Files& out) {
   const std::string& name = enumeration.name.text;
   const std::string& origin = enumeration.name.where.file;
-  const std::string map = MapName(enumeration);
+  const std::string map = MapName(enumeration.name.text);
 
   int value = 0;
   const std::string enumerators =
@@ -125,6 +119,12 @@ void EmitEnumeration(const Enumeration& enumeration, Files& out) {
 
 }  // namespace
 
+std::string MapName(std::string_view enumeration) {
+  std::string name(enumeration);
+  for (char& letter : name) letter = static_cast<char>(std::tolower(letter));
+  return name + "_map";
+}
+
 void EmitEnumerations(const Model& model, Files& out) {
   for (const Enumeration& enumeration : model.enumerations) EmitEnumeration(enumeration, out);
 
@@ -132,7 +132,8 @@ void EmitEnumerations(const Model& model, Files& out) {
     return IncludeType(enumeration.name.text);
   });
   const std::string statics = Lines(model.enumerations, [](const Enumeration& enumeration) {
-    return Fill(kStatics, {{"name", enumeration.name.text}, {"map", MapName(enumeration)}});
+    return Fill(kStatics,
+                {{"name", enumeration.name.text}, {"map", MapName(enumeration.name.text)}});
   });
   out["frame/LoadOrder.cpp"] =
       Finish("types", Fill(kLoadOrder, {{"includes", includes}, {"statics", statics}}));

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <map>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <unordered_set>
@@ -105,52 +107,127 @@ void ForEachWord(std::string_view text, Visit visit) {
   }
 }
 
-// The schema's names, by which a fault in what is generated is reported at its source.
-std::vector<Word> NamesOf(const Declarations& declarations) {
-  std::vector<Word> names = declarations.definedTypes;
-  for (const auto* lists : {&declarations.enumerations, &declarations.selects}) {
-    for (const ListDeclaration& list : *lists) {
-      names.push_back(list.name);
-      names.insert(names.end(), list.items.begin(), list.items.end());
+// The schema's names of which the generated code makes identifiers, by which a macro that one of
+// them meets is reported at its source.
+struct Sources {
+  explicit Sources(const Declarations& declarations) : types(declarations.definedTypes) {
+    for (const auto* lists : {&declarations.enumerations, &declarations.selects}) {
+      for (const ListDeclaration& list : *lists) types.push_back(list.name);
     }
+    for (const ListDeclaration& enumeration : declarations.enumerations) {
+      members.insert(members.end(), enumeration.items.begin(), enumeration.items.end());
+      maps.emplace(MapName(enumeration.name.text), &enumeration.name);
+    }
+    for (const EntityDeclaration& entity : declarations.entities) {
+      types.push_back(entity.name);
+      for (const AttributeDeclaration& attribute : entity.attributes) {
+        members.push_back(attribute.name);
+      }
+    }
+    for (const Word& name : types) typeNames.insert(name.text);
   }
-  for (const EntityDeclaration& entity : declarations.entities) {
-    names.push_back(entity.name);
-    for (const AttributeDeclaration& attribute : entity.attributes) names.push_back(attribute.name);
+
+  struct Source {
+    const Word* name = nullptr;
+    bool isType = false;
+  };
+
+  // The name that `identifier` was made of, or none: an attribute or a literal that has it with an
+  // underscore, an enumeration whose map it names, or, the longest where several fit, a type whose
+  // name it holds between words of the generated code's own, as VisitPOINT, kChainOfPOINTAt3 or
+  // POINT_class do. Such a word before a name ends with a letter in lower case, and one after it
+  // begins with a capital or `_` and a letter in lower case, so a capital within a word, as the T
+  // of memberTable, is no type's name.
+  Source Of(std::string_view identifier) const {
+    const auto isLower = [](char c) { return c >= 'a' && c <= 'z'; };
+    const auto isOwnBefore = [&](std::string_view word) {
+      return word.empty() || isLower(word.back());
+    };
+    const auto isOwnAfter = [&](std::string_view word) {
+      return word.empty() || (word.size() > 1 && !isLower(word[0]) && isLower(word[1]));
+    };
+    for (const Word& member : members) {
+      if (identifier == member.text + '_') return {&member, false};
+    }
+    if (const auto map = maps.find(identifier); map != maps.end()) return {map->second, true};
+    Source source{nullptr, true};
+    for (const Word& name : types) {
+      if (source.name != nullptr && name.text.size() <= source.name->text.size()) continue;
+      for (std::size_t at = identifier.find(name.text); at != std::string_view::npos;
+           at = identifier.find(name.text, at + 1)) {
+        if (isOwnBefore(identifier.substr(0, at)) &&
+            isOwnAfter(identifier.substr(at + name.text.size()))) {
+          source.name = &name;
+          break;
+        }
+      }
+    }
+    return source;
   }
-  return names;
+
+  std::vector<Word> types;  // Defined types, enumerations, selects and entities.
+  std::set<std::string_view, std::less<>> typeNames;     // To find a type's own name at once.
+  std::vector<Word> members;                             // Attributes and literals.
+  std::map<std::string, const Word*, std::less<>> maps;  // Enumerations, by MapName.
+};
+
+// The first of `listings` that defines `macro`.
+std::filesystem::path ListingOf(std::string_view macro,
+                                const std::vector<std::filesystem::path>& listings) {
+  for (const std::filesystem::path& listing : listings) {
+    const std::string text = ReadFile(listing);
+    const std::vector<std::string_view> names = MacroNames(text);
+    if (std::find(names.begin(), names.end(), macro) != names.end()) return listing;
+  }
+  return "the listings of macros";
 }
 
-// Reports `macro`, which the generated `path` uses, at the longest of the schema's names that it
-// holds, the one that the emitters made it of.
-[[noreturn]] void ReportMacro(const std::string& path, const std::string& macro,
-                              const Declarations& declarations) {
-  const std::vector<Word> names = NamesOf(declarations);
-  const Word* source = nullptr;
-  for (const Word& name : names) {
-    if (macro.find(name.text) == std::string::npos) continue;
-    if (source == nullptr || name.text.size() > source->text.size()) source = &name;
+// Reports `macro`, which the generated `path` uses, at the schema's name that the emitters made it
+// of, or, where it is a word of the generated code's own, at the listing that defines it. Returns
+// where a type may be named so: where the macro is one of POSIX alone, made of a type's name.
+// The schema's names are taken at the first macro met, as sound code meets none; and the function
+// is cold, so that the loop over every word of the generated code is laid out for that case.
+[[gnu::cold]] void ReportMacro(const std::string& path, std::string_view macro,
+                               const Macros& macros, const Declarations& declarations,
+                               std::optional<Sources>& taken) {
+  const Sources& sources = taken ? *taken : taken.emplace(declarations);
+  const bool ofPosix = macros.ofPosix.contains(macro);
+  if (ofPosix && sources.typeNames.contains(macro)) return;
+  const Sources::Source source = sources.Of(macro);
+  if (ofPosix && source.name != nullptr && source.isType) return;
+  if (source.name != nullptr) {
+    throw SchemaError(
+        source.name->where,
+        Fill(
+            "the generated ${path} makes ${macro} of ${name}, and ${macro} is a macro of ${origin}",
+            {{"path", path},
+             {"macro", macro},
+             {"name", source.name->text},
+             {"origin", ofPosix ? "the POSIX headers" : "the compiler or the standard headers"}}));
   }
-  if (source == nullptr) {
-    throw std::logic_error(
-        Fill("the generated ${path} uses the macro ${macro}", {{"path", path}, {"macro", macro}}));
-  }
-  throw SchemaError(source->where,
-                    Fill("the generated ${path} makes ${macro} of ${name}, and "
-                         "${macro} is a macro of the compiler or the standard headers",
-                         {{"path", path}, {"macro", macro}, {"name", source->text}}));
+  throw FileError(
+      ListingOf(macro, macros.listings),
+      Fill("the compiler defines ${macro}, which the generated ${path} uses as a word of its own "
+           "and qelgen cannot rename: this file lists the macros that the compiler defines with "
+           "the build's flags (CMAKE_CXX_FLAGS, and CMAKE_CXX_FLAGS_<CONFIG> of the configuration "
+           "in its name), so one of those flags, or a header, defines it; remove it there",
+           {{"macro", macro}, {"path", path}}));
 }
 
 // The generated code must not meet a macro, in any identifier that it makes of a schema's name,
 // as Visit${name} or ${name}_class, nor in one of its own, but for the project's own macro, which
 // it uses. A name that is a macro itself has been renamed, or refused, by the model; this checks
-// what the emitters made of the names.
+// what the emitters made of the names. A type may be named as a macro of POSIX alone, and so may
+// what is made of its name.
 void CheckIdentifiers(const Files& files, const Macros& macros, const Declarations& declarations) {
-  const std::unordered_set<std::string_view> isMacro(macros.begin(), macros.end());
+  std::unordered_set<std::string_view> isMacro(macros.ofLibraries.begin(),
+                                               macros.ofLibraries.end());
+  isMacro.insert(macros.ofPosix.begin(), macros.ofPosix.end());
+  std::optional<Sources> sources;
   for (const auto& file : files) {
     ForEachWord(file.second, [&](std::string_view word) {
-      if (isMacro.contains(word) && !IsOwnName(word)) {
-        ReportMacro(file.first, std::string(word), declarations);
+      if (isMacro.contains(word) && word != kExportMacro) {
+        ReportMacro(file.first, word, macros, declarations, sources);
       }
     });
   }
@@ -207,16 +284,12 @@ Files Emit(const Model& model) {
 }
 
 Macros ReadMacroListings(const std::vector<std::filesystem::path>& listings) {
-  Macros macros;
-  // Most names stand in every listing, so each is taken once, by a hash of its text.
   std::vector<std::string> texts;
   texts.reserve(listings.size());
   for (const auto& listing : listings) texts.push_back(ReadFile(listing));
-  std::unordered_set<std::string_view> names;
-  for (const std::string& text : texts) {
-    for (const std::string_view name : MacroNames(text)) names.insert(name);
-  }
-  macros.insert(names.begin(), names.end());
+  const std::vector<std::string_view> views(texts.begin(), texts.end());
+  Macros macros = ReadMacros(views);
+  macros.listings = listings;
   return macros;
 }
 
@@ -244,7 +317,7 @@ Outcome GenerateSources(const std::filesystem::path& schemaDirectory,
                         const std::filesystem::path& outputDirectory,
                         const std::vector<std::filesystem::path>& macroListings) {
   // What a file that cannot be read or written is: of the call, then of the schema, then of the
-  // output.
+  // call's listings (a macro that meets a word of the generated code's own) or of the output.
   Status ofFileError = Status::kNotWritten;
   try {
     std::error_code error;
@@ -256,8 +329,9 @@ Outcome GenerateSources(const std::filesystem::path& schemaDirectory,
     ofFileError = Status::kSchemaRefused;
     SchemaPlaces places;
     const Files schema = ReadSchemaFiles(schemaDirectory, &places);
-    Generated generated = Generate(ReadDeclarations(schema), macros);
+    const Declarations declarations = ReadDeclarations(schema);
     ofFileError = Status::kNotWritten;
+    Generated generated = Generate(declarations, macros);
     const Rewritten rewritten = WriteGeneratedFiles(outputDirectory, generated.files, places);
     std::string report;
     if (rewritten.count > 0) {

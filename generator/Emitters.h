@@ -19,6 +19,9 @@ void EmitVisitor(const Model& model, Files& out);
 void EmitRegistration(const Model& model, Files& out);
 void EmitResolutionSteps(const Model& model, Files& out);
 
+/// The identifier of an enumeration's map of literals: its name in lower case, and then _map.
+std::string MapName(std::string_view enumeration);
+
 /// The header that includes all others, and the fingerprint of the headers. Runs last, on what the
 /// others have added.
 void EmitCollections(Files& out);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <string_view>
@@ -18,8 +19,19 @@ inline constexpr std::string_view kSchemaName = "STEP_KOVIX";
 /// that compilers take to build it grow steeply with their count: docs/architecture.md has figures.
 inline constexpr std::size_t kMostAncestors = 64;
 
-/// The names of macros that the generated code must not meet.
-using Macros = std::set<std::string, std::less<>>;
+/// The names of macros that the generated code must not meet, by the listings that define them.
+struct Macros {
+  using Names = std::set<std::string, std::less<>>;
+
+  /// Of the compiler, its flags and the C and C++ libraries: no name of the generated code meets
+  /// one.
+  Names ofLibraries;
+  /// Those that only the POSIX headers define: attributes and literals keep clear of them, but a
+  /// class may be named so.
+  Names ofPosix;
+  /// The files that they were read from.
+  std::vector<std::filesystem::path> listings;
+};
 
 struct Enumeration {
   struct Literal {

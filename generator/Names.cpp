@@ -1,6 +1,7 @@
 #include "Names.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "Text.h"
 
@@ -27,6 +28,9 @@ constexpr std::string_view kReserved =
 // with a letter in lower case cannot be a class's.
 constexpr std::string_view kOwnNames = " QEL_BASE QEL_EXPORT STEP_KOVIX ";
 
+// What cmake/PosixHeaders.h defines, so that its listing says what it lists.
+constexpr std::string_view kPosixListingMark = "QEL_LISTING_OF_POSIX_HEADERS";
+
 bool IsIn(std::string_view names, std::string_view name) {
   return names.find(' ' + std::string(name) + ' ') != std::string_view::npos;
 }
@@ -36,32 +40,52 @@ bool IsIn(std::string_view names, std::string_view name) {
 bool IsOwnName(std::string_view name) { return IsIn(kOwnNames, name); }
 
 std::vector<std::string_view> MacroNames(std::string_view listing) {
+  constexpr std::string_view kDefine = "#define ";
   std::vector<std::string_view> names;
   for (std::size_t at = 0; at < listing.size();) {
     const std::size_t end = std::min(listing.find('\n', at), listing.size());
     const std::string_view line = listing.substr(at, end - at);
     at = end + 1;
-    if (!line.starts_with("#define ")) continue;
-    const std::size_t begin = line.find_first_not_of(' ', 7);
-    if (begin != std::string_view::npos) {
-      names.push_back(line.substr(begin, line.find_first_of(" (", begin) - begin));
-    }
+    if (!line.starts_with(kDefine)) continue;
+    // Scanned by hand, as most of the time goes to these few characters of each of many lines.
+    std::size_t begin = kDefine.size();
+    while (begin < line.size() && line[begin] == ' ') ++begin;
+    std::size_t stop = begin;
+    while (stop < line.size() && line[stop] != ' ' && line[stop] != '(') ++stop;
+    if (begin < line.size()) names.push_back(line.substr(begin, stop - begin));
   }
   return names;
 }
 
-Macros ReadMacros(std::string_view listing) {
-  const std::vector<std::string_view> names = MacroNames(listing);
-  return {names.begin(), names.end()};
+Macros ReadMacros(std::span<const std::string_view> listings) {
+  // Most names stand in every listing, so each is taken once, by a hash of its text.
+  std::unordered_set<std::string_view> ofLibraries;
+  std::unordered_set<std::string_view> ofPosix;
+  for (const std::string_view listing : listings) {
+    const std::vector<std::string_view> names = MacroNames(listing);
+    const bool isOfPosix = std::find(names.begin(), names.end(), kPosixListingMark) != names.end();
+    (isOfPosix ? ofPosix : ofLibraries).insert(names.begin(), names.end());
+  }
+  Macros macros;
+  macros.ofLibraries.insert(ofLibraries.begin(), ofLibraries.end());
+  for (const std::string_view name : ofPosix) {
+    if (!ofLibraries.contains(name)) macros.ofPosix.emplace(name);
+  }
+  return macros;
 }
 
+Macros ReadMacros(std::string_view listing) { return ReadMacros({&listing, 1}); }
+
 std::string Identifier(const std::string& name, const Macros& macros) {
-  return IsIn(kReserved, name) || IsOwnName(name) || macros.contains(name) ? name + '_' : name;
+  const bool isMacro = macros.ofLibraries.contains(name) || macros.ofPosix.contains(name);
+  return IsIn(kReserved, name) || IsOwnName(name) || isMacro ? name + '_' : name;
 }
 
 std::string WhyNoClassName(const std::string& name, const Macros& macros) {
   if (IsIn(kOwnNames, name)) return name + " is a name of the generated code itself";
-  if (macros.contains(name)) return name + " is a macro of the compiler or the standard headers";
+  if (macros.ofLibraries.contains(name)) {
+    return name + " is a macro of the compiler or the standard headers";
+  }
   return "";
 }
 

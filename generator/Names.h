@@ -1,6 +1,7 @@
 // From names of the schema to names in C++.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,13 +10,20 @@
 
 namespace qelgen {
 
-/// The macros that a compiler lists when it is run with -dM -E: one `#define NAME` a line.
+/// The macro of the project's headers that exports a class, which the generated code uses.
+inline constexpr std::string_view kExportMacro = "QEL_EXPORT";
+
+/// The macros that a compiler lists when it is run with -dM -E: one `#define NAME` a line. A
+/// listing of cmake/PosixHeaders.h says so itself, by the macro that the header defines; its
+/// macros that no other listing has are those of POSIX alone.
+Macros ReadMacros(std::span<const std::string_view> listings);
 Macros ReadMacros(std::string_view listing);
 /// Their names, in the listing's text.
 std::vector<std::string_view> MacroNames(std::string_view listing);
 
-/// The name of an attribute or a literal in C++: with an underscore after a keyword, a macro, or a
-/// literal of the schema that a platform's headers define as a macro.
+/// The name of an attribute or a literal in C++: with an underscore after a keyword, a macro (of
+/// the POSIX headers as well), or a literal of the schema that a platform's headers define as a
+/// macro.
 std::string Identifier(const std::string& name, const Macros& macros);
 
 /// Whether the generated code uses `name` itself, as it does the macro of the project's headers

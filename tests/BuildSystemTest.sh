@@ -79,7 +79,7 @@ run_hosts() {  # INSTALLATION
   for host in "$work/host" "$work/hosts/build/with_header" "$work/hosts/build/by_name_only"; do
     LD_LIBRARY_PATH=$1/lib "$host" >"$work/host.out" 2>&1 ||
       fail "$host failed: $(cat "$work/host.out")"
-    [ "$(cat "$work/host.out")" = '#1=LABELLED_POINT($,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$);' ] ||
+    [ "$(cat "$work/host.out")" = '#1=LABELLED_POINT($,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$,$);' ] ||
       fail "$host printed: $(cat "$work/host.out")"
   done
 }
@@ -155,6 +155,16 @@ if try_configure "$work/old-build" -DQEL_GENERATOR="$work/old"; then fail "An ol
 says "$work/old-build.log" "names $work/old, which is qelgen 0.1.0, and this project needs $version\. " &&
   says "$work/old-build.log" "cmake -S $project/generator -B qelgen-build" ||
   fail "An old qelgen was reported so: $(cat "$work/old-build.log")"
+
+# A macro of the build's flags that meets a word of the generated code's own is refused at the
+# listing of the first configuration whose flags define it, as a fault of the flags.
+if try_configure "$work/flags" -DQEL_GENERATOR="$qelgen" -DCMAKE_CXX_FLAGS=-DmemberTable=1; then
+  fail "A macro of the flags that meets the generated code was taken"
+fi
+grep -q "^$work/flags/qelgen/macros-c++20-debug.txt: error: the compiler defines memberTable, " \
+  "$work/flags.log" &&
+  grep -q "qelgen could not write the sources" "$work/flags.log" ||
+  fail "A macro of the flags was reported so: $(cat "$work/flags.log")"
 
 printf 'entity\n' >>"$project/schema/entities/unix/users.schema"
 if try_configure "$work/refused" -DQEL_GENERATOR="$qelgen"; then fail "A bad schema was taken"; fi

@@ -46,7 +46,7 @@ constexpr std::string_view kMacroListing =
     "#define EOF (-1)\n#define EINVAL 22\n#define NULL __null\n#define errno (*__errno_location "
     "())\n"
     "#define linux 1\n#define assert(expr) (static_cast <bool> (expr) ? void (0) : abort())\n"
-    "#define VisitPLAIN\n";
+    "#define VisitPLAIN\n#define IsWORDS\n#define kind_map\n";
 
 Files FilesOf(const std::string& schema) {
   return Generate(ReadDeclarations({{"entities/area/a.schema", schema}}), ReadMacros(kMacroListing))
@@ -89,22 +89,27 @@ TEST(Generator, RejectsBadSyntax) {
 
 TEST(Generator, RejectsBadTypes) {
   ExpectRejected(
-      "", {{"enumeration E\n  X Y\n  X", 3, "X stands twice; first at entities/area/a.schema:2"},
-           {"enumeration E\n  X\nentity E 11", 3, "E stands twice"},
-           {"select S\n  LABEL", 2, "unknown type LABEL"},
-           {"defined\n  LABEL\nselect S\n  LABEL LABEL", 4, "LABEL stands twice"},
-           {"enumeration E\n  NULL\n  NULL_", 3,
-            "NULL_ and NULL are both NULL_ in C++; NULL stands at entities/area/a.schema:2"},
-           {"enumeration E\n  EINVAL_ EINVAL", 2, "EINVAL and EINVAL_ are both EINVAL_ in C++"},
-           {"entity EOF 11", 1,
-            "EOF is a macro of the compiler or the standard headers, so no class can take it"},
-           {"select EINVAL\n  X\ndefined\n  X", 1, "EINVAL is a macro"},
-           {"enumeration QEL_EXPORT\n  X", 1, "QEL_EXPORT is a name of the generated code itself"},
-           {"entity STEP_KOVIX 11", 1, "STEP_KOVIX is a name of the generated code itself"},
-           {"entity QEL_BASE 11", 1, "QEL_BASE is a name of the generated code itself"},
-           {"entity PLAIN 11", 1,
-            "the generated visitor/EXPRESS_CLASSES_KOVIX_Visitor.h makes VisitPLAIN of PLAIN, and "
-            "VisitPLAIN is a macro of the compiler or the standard headers"}});
+      "",
+      {{"enumeration E\n  X Y\n  X", 3, "X stands twice; first at entities/area/a.schema:2"},
+       {"enumeration E\n  X\nentity E 11", 3, "E stands twice"},
+       {"select S\n  LABEL", 2, "unknown type LABEL"},
+       {"defined\n  LABEL\nselect S\n  LABEL LABEL", 4, "LABEL stands twice"},
+       {"enumeration E\n  NULL\n  NULL_", 3,
+        "NULL_ and NULL are both NULL_ in C++; NULL stands at entities/area/a.schema:2"},
+       {"enumeration E\n  EINVAL_ EINVAL", 2, "EINVAL and EINVAL_ are both EINVAL_ in C++"},
+       {"entity EOF 11", 1,
+        "EOF is a macro of the compiler or the standard headers, so no class can take it"},
+       {"select EINVAL\n  X\ndefined\n  X", 1, "EINVAL is a macro"},
+       {"enumeration QEL_EXPORT\n  X", 1, "QEL_EXPORT is a name of the generated code itself"},
+       {"entity STEP_KOVIX 11", 1, "STEP_KOVIX is a name of the generated code itself"},
+       {"entity QEL_BASE 11", 1, "QEL_BASE is a name of the generated code itself"},
+       {"entity PLAIN 11", 1,
+        "the generated visitor/EXPRESS_CLASSES_KOVIX_Visitor.h makes VisitPLAIN of PLAIN, and "
+        "VisitPLAIN is a macro of the compiler or the standard headers"},
+       {"defined\n  WORDS\nselect S\n  WORDS", 2,
+        "the generated types/S.cpp makes IsWORDS of WORDS, and IsWORDS is a macro of the compiler "
+        "or the standard headers"},
+       {"enumeration KIND\n  X", 1, "makes kind_map of KIND, and kind_map is a macro"}});
 }
 
 TEST(Generator, RejectsBadEntities) {
@@ -578,6 +583,44 @@ TEST(Generator, ExitsWithTheStatusOfItsFault) {
   }
 }
 
+// A macro of the build's flags that meets a word of the generated code's own, which no name of the
+// schema is to blame for, is refused at the listing that defines it, first of those in which it
+// stands, with nothing written: memberTable holds the attribute member and the class T, and its
+// T is followed by a letter in lower case, as no identifier made of T is.
+TEST(Generator, RefusesAMacroOfTheFlagsThatIsAWordOfItsOwn) {
+  struct Case {
+    const char* listing;
+    const char* macro;
+    const char* path;
+  };
+  const std::vector<Case> cases = {
+      {"#define memberTable 1\n", "memberTable", "entities/area/T.cpp"},
+      {"#define STEP_KOVIX 1\n", "STEP_KOVIX", "entities/area/T.cpp"},
+      {"#define QEL_LISTING_OF_POSIX_HEADERS\n#define otherEntity x\n", "otherEntity",
+       "entities/area/T.cpp"}};
+  for (const Case& fault : cases) {
+    const Scratch scratch("qelgen-own-word");
+    fs::create_directories(scratch.root / "schema/entities/area");
+    std::ofstream(scratch.root / "schema/entities/area/a.schema") << "entity T 11\n  member real";
+    std::ofstream(scratch.root / "plain.txt") << "#define linux 1\n";
+    std::ofstream(scratch.root / "flags.txt") << fault.listing;
+    std::ofstream(scratch.root / "again.txt") << fault.listing;
+    const std::vector<fs::path> listings = {scratch.root / "plain.txt", scratch.root / "flags.txt",
+                                            scratch.root / "again.txt"};
+    const Outcome outcome = GenerateSources(scratch.root / "schema", scratch.out, listings);
+    EXPECT_EQ(outcome.status, Status::kNotWritten) << fault.macro;
+    EXPECT_EQ(outcome.report,
+              QEL_BASE::Escape((scratch.root / "flags.txt").string()) +
+                  ": error: the compiler defines " + fault.macro + ", which the generated " +
+                  fault.path +
+                  " uses as a word of its own and qelgen cannot rename: this file lists the macros "
+                  "that the compiler defines with the build's flags (CMAKE_CXX_FLAGS, and "
+                  "CMAKE_CXX_FLAGS_<CONFIG> of the configuration in its name), so one of those "
+                  "flags, or a header, defines it; remove it there");
+    EXPECT_FALSE(fs::exists(scratch.out)) << fault.macro;
+  }
+}
+
 // In a directory of its own, all that stands is qelgen's to replace or remove, and it follows no
 // link: it removes one as a link, wherever it stands, and leaves what it leads to alone. What it
 // removes or replaces it never reads: here a sparse file of a terabyte.
@@ -849,28 +892,48 @@ TEST(Generator, TakesTheLockAgainOfADirectoryMadeAnew) {
   EXPECT_EQ(ReadFile(said), out.string() + kWaiting + '\n');
 }
 
+// A listing of the POSIX headers, as the compiler writes one of cmake/PosixHeaders.h: its macros
+// that the others lack are of POSIX alone, which attributes and literals keep clear of and classes
+// need not.
+constexpr std::string_view kPosixListing =
+    "#define QEL_LISTING_OF_POSIX_HEADERS\n#define st_mtime st_mtim.tv_sec\n#define S_IFDIR "
+    "0040000\n"
+    "#define EOF (-1)\n";
+
 TEST(Names, RenamesKeywordsAndMacrosAndNothingElse) {
-  const Macros macros = ReadMacros(kMacroListing);
-  EXPECT_THAT(macros, testing::Contains("assert"));
+  const std::array listings = {kMacroListing, kPosixListing};
+  const Macros macros = ReadMacros(listings);
+  EXPECT_THAT(macros.ofLibraries, testing::Contains("assert"));
   const std::vector<std::pair<std::string, std::string>> names = {
-      {"class", "class_"},   {"errno", "errno_"},   {"linux", "linux_"},
-      {"assert", "assert_"}, {"EOF", "EOF_"},       {"ERROR", "ERROR_"},
-      {"other", "other"},    {"index", "index"},    {"final", "final"},
-      {"errno_", "errno_"},  {"typeof", "typeof_"}, {"QEL_EXPORT", "QEL_EXPORT_"}};
+      {"class", "class_"},       {"errno", "errno_"},     {"linux", "linux_"},
+      {"assert", "assert_"},     {"EOF", "EOF_"},         {"ERROR", "ERROR_"},
+      {"other", "other"},        {"index", "index"},      {"final", "final"},
+      {"errno_", "errno_"},      {"typeof", "typeof_"},   {"QEL_EXPORT", "QEL_EXPORT_"},
+      {"st_mtime", "st_mtime_"}, {"S_IFDIR", "S_IFDIR_"}, {"st_mtim", "st_mtim"}};
   for (const auto& [name, identifier] : names) EXPECT_EQ(Identifier(name, macros), identifier);
+  EXPECT_EQ(WhyNoClassName("S_IFDIR", macros), "");
+  EXPECT_EQ(WhyNoClassName("EOF", macros),
+            "EOF is a macro of the compiler or the standard headers");
+}
+
+// The macros that the build lists with this build's compiler, as qelgen meets them there.
+Macros MacrosOfTheBuild() {
+  std::vector<fs::path> listings;
+  std::istringstream all(ReadFile(MACRO_LISTINGS));
+  for (std::string listing; std::getline(all, listing);) listings.emplace_back(listing);
+  return ReadMacroListings(listings);
+}
+
+Files GenerateWith(const Macros& macros, const std::string& schema) {
+  return Generate(ReadDeclarations({{"entities/area/a.schema", schema}}), macros).files;
 }
 
 // The C library's headers of C11 and C17, which a host may include, define macros of names that the
 // C++ headers do not: the build lists them as well, in each mode, so qelgen refuses a class that
 // would be named so. Clang's <stdnoreturn.h> defines noreturn, where GCC's leaves it to C.
 TEST(Generator, RefusesTheMacrosOfTheCLibrary) {
-  std::vector<fs::path> listings;
-  std::istringstream all(ReadFile(MACRO_LISTINGS));
-  for (std::string listing; std::getline(all, listing);) listings.emplace_back(listing);
-  const Macros macros = ReadMacroListings(listings);
-  const auto generate = [&](const std::string& schema) {
-    return Generate(ReadDeclarations({{"entities/area/a.schema", schema}}), macros).files;
-  };
+  const Macros macros = MacrosOfTheBuild();
+  const auto generate = [&](const std::string& schema) { return GenerateWith(macros, schema); };
   for (const std::string name : {"TSS_DTOR_ITERATIONS", "ONCE_FLAG_INIT"}) {
     EXPECT_THAT([&] { generate("entity " + name + " 11"); },
                 testing::ThrowsMessage<SchemaError>(testing::HasSubstr(
@@ -880,6 +943,26 @@ TEST(Generator, RefusesTheMacrosOfTheCLibrary) {
   EXPECT_THAT(generate("entity A 11\n  noreturn real").at("entities/area/A.h"),
               testing::HasSubstr("QEL_BASE::QelReal noreturn_;"));
 #endif
+}
+
+// The POSIX headers, which the build lists apart, define macros of names in lower case that the
+// standard headers do not, and of many in upper case: attributes and literals get an underscore
+// after them, but a class may be named so.
+TEST(Generator, KeepsAttributesAndLiteralsClearOfThePosixMacros) {
+  const Macros macros = MacrosOfTheBuild();
+  const Files files =
+      GenerateWith(macros,
+                   "entity O_RDONLY 11\n  st_mtime real\n  h_errno real\n  s6_addr real\n"
+                   "  d_fileno real\n  kind S_IFDIR\n  value AF_INET\nenumeration S_IFDIR\n"
+                   "  AF_INET X\nselect AF_INET\n  O_RDONLY S_IFDIR");
+  EXPECT_THAT(files.at("entities/area/O_RDONLY.h"),
+              testing::AllOf(testing::HasSubstr("class QEL_EXPORT O_RDONLY "),
+                             testing::HasSubstr("QelReal st_mtime_;"),
+                             testing::HasSubstr("QelReal h_errno_;"),
+                             testing::HasSubstr("QelReal s6_addr_;"),
+                             testing::HasSubstr("QelReal d_fileno_;")));
+  EXPECT_THAT(files.at("types/S_IFDIR.h"), testing::HasSubstr("AF_INET_ = 0"));
+  EXPECT_THAT(files.at("types/AF_INET.h"), testing::HasSubstr("class QEL_EXPORT AF_INET "));
 }
 
 TEST(Generator, LoadsEnumerationsInDeclarationOrderAndTheFactoryLast) {

@@ -1,11 +1,13 @@
 // A host of a schema whose names meet macros, keywords and the generated code's own names, which
-// includes every standard header before ours. It is built in both language modes.
+// includes every standard header and every POSIX header before ours. It is built in both language
+// modes.
 //
 // GoogleTest comes first: with -std=gnu++20, <complex.h> defines I, which it cannot take.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-// Then every standard header,
+// Then every standard header and those of POSIX,
+#include <PosixHeaders.h>
 #include <StandardHeaders.h>
 
 // and then ours.
@@ -48,16 +50,18 @@ TEST(HostileNames, MembersAndLiteralsKeepTheirTextsUnderTheirNamesInCpp) {
   QEL_BASE::QelObjectAdmin admin;
   auto& point = dynamic_cast<POINT&>(*admin.CreateEntity("POINT", "STEP_KOVIX", 1));
   const std::vector<std::pair<std::string, QelAttribute*>> members = {
-      {"other", &point.other},       {"index", &point.index},
-      {"visitor", &point.visitor},   {"ours", &point.ours},
-      {"errno", &point.errno_},      {"stdin", &point.stdin_},
-      {"assert", &point.assert_},    {"sa_handler", &point.sa_handler_},
-      {"linux", &point.linux_},      {"unix", &point.unix_},
-      {"class", &point.class_},      {"this", &point.this_},
-      {"typeof", &point.typeof_},    {"import", &point.import},
-      {"module", &point.module},     {"final", &point.final},
-      {"override", &point.override}, {"std", &point.std},
-      {"sections", &point.sections}};
+      {"other", &point.other},        {"index", &point.index},
+      {"visitor", &point.visitor},    {"ours", &point.ours},
+      {"errno", &point.errno_},       {"stdin", &point.stdin_},
+      {"assert", &point.assert_},     {"sa_handler", &point.sa_handler_},
+      {"linux", &point.linux_},       {"unix", &point.unix_},
+      {"class", &point.class_},       {"this", &point.this_},
+      {"typeof", &point.typeof_},     {"import", &point.import},
+      {"module", &point.module},      {"final", &point.final},
+      {"override", &point.override},  {"std", &point.std},
+      {"sections", &point.sections},  {"st_mtime", &point.st_mtime_},
+      {"st_atime", &point.st_atime_}, {"h_errno", &point.h_errno_},
+      {"s6_addr", &point.s6_addr_},   {"d_fileno", &point.d_fileno_}};
   for (const auto& [name, member] : members) EXPECT_EQ(point.GetMember(name), member) << name;
 
   const std::vector<std::pair<SIGNAL_NAME::Enumeration, std::string>> literals = {
@@ -71,7 +75,8 @@ TEST(HostileNames, MembersAndLiteralsKeepTheirTextsUnderTheirNamesInCpp) {
       {SIGNAL_NAME::Enumeration{6}, "I"},
       {SIGNAL_NAME::Enumeration::DIFFERENCE_, "DIFFERENCE"},
       {SIGNAL_NAME::Enumeration::NDEBUG_, "NDEBUG"},
-      {SIGNAL_NAME::Enumeration::QEL_EXPORT_, "QEL_EXPORT"}};
+      {SIGNAL_NAME::Enumeration::QEL_EXPORT_, "QEL_EXPORT"},
+      {SIGNAL_NAME::Enumeration::O_RDONLY_, "O_RDONLY"}};
   for (const auto& [value, text] : literals) {
     point.kind.SetQelEnumeration(value);
     EXPECT_EQ(point.kind.GetQelEnumerationString(), text);
