@@ -348,8 +348,12 @@ Plan PlanWriting(const fs::path& directory, const Files& files, const SchemaPlac
         const Identity identity = IdentityOf(status);
         for (const auto* places : {&schema.directories, &schema.linkedFiles}) {
           if (const auto found = places->find(identity); found != places->end()) {
-            throw FileError(at(), (places == &schema.directories ? "is " : "holds ") +
-                                      found->second.string() +
+            // Named as the schema names it, where that is another name.
+            const std::string what = places == &schema.linkedFiles
+                                         ? "holds " + found->second.string()
+                                     : found->second == at() ? std::string("is a directory")
+                                                             : "is " + found->second.string();
+            throw FileError(at(), what +
                                       " of the schema, which qelgen would remove: write the "
                                       "generated files elsewhere");
           }

@@ -455,7 +455,7 @@ TEST(Generator, RefusesAnOutputBeforeMakingAnything) {
   for (std::size_t level = 0; level < kLevels; ++level) deep += '/' + std::string(200, 'd');
   const std::vector<Output> outputs = {
       {"a schema in the output", "own/schema", "own", "own/schema", own,
-       "is " + (root / "own/schema").string() + ofTheSchema},
+       "is a directory" + ofTheSchema},
       {"a schema in the output, named by a link", "link", "own", "own/schema",
        [&] {
          own();
