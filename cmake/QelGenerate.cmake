@@ -43,7 +43,8 @@ function(qel_generate variable schema_dir output_dir)
   elseif(status EQUAL 2)
     message("${report}")
     message(FATAL_ERROR "qelgen could not write the sources of ${schema_dir} in ${output_dir}, "
-      "for the reason above")
+      "for the reason above, which lies not in the schema but in where qelgen was pointed, in the "
+      "macros that the compiler defines with the build's flags, or in the output directory")
   elseif(NOT status EQUAL 0)
     message(FATAL_ERROR "Running qelgen (${qelgen}) failed: ${status}\n${report}")
   endif()

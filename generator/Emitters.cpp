@@ -322,8 +322,9 @@ Outcome GenerateSources(const std::filesystem::path& schemaDirectory,
   try {
     std::error_code error;
     if (!std::filesystem::is_directory(std::filesystem::status(schemaDirectory, error))) {
-      throw FileError(schemaDirectory, error ? "cannot be read: " + error.message()
-                                             : std::string("is not a directory"));
+      throw FileError(schemaDirectory,
+                      error ? "cannot be read as the schema directory: " + error.message()
+                            : std::string("is a file, where the schema directory belongs"));
     }
     const Macros macros = ReadMacroListings(macroListings);
     ofFileError = Status::kSchemaRefused;
@@ -335,12 +336,14 @@ Outcome GenerateSources(const std::filesystem::path& schemaDirectory,
     const Rewritten rewritten = WriteGeneratedFiles(outputDirectory, generated.files, places);
     std::string report;
     if (rewritten.count > 0) {
-      report = QEL_BASE::Escape(Fill(
-          "Rewrote ${count} generated file${s} that differed from what qelgen makes, the first "
-          "${first}",
-          {{"count", std::to_string(rewritten.count)},
-           {"s", rewritten.count == 1 ? "" : "s"},
-           {"first", rewritten.first.string()}}));
+      report =
+          QEL_BASE::Escape(Fill("Wrote again or removed ${count} generated file${s} that differed "
+                                "from what qelgen makes, "
+                                "the first "
+                                "${first}",
+                                {{"count", std::to_string(rewritten.count)},
+                                 {"s", rewritten.count == 1 ? "" : "s"},
+                                 {"first", rewritten.first.string()}}));
     }
     return {Status::kDone, std::move(report), std::move(generated.order)};
   } catch (const SchemaError& error) {

@@ -1,15 +1,16 @@
 // The output directory is qelgen's: it makes it, or takes an empty one, and marks it with a file at
 // its root before anything else; then all in it is qelgen's to replace or remove. Nothing outside
-// it is written or removed, no link in it is followed, and no filesystem mounted in it is entered.
-// It may neither hold nor lie in a directory of the schema, whose links are read as what they lead
-// to. A run locks the directory and checks all that can fail before it writes anything; only then
-// does it make the directories missing above it. It writes each file, new directory and the marker
-// beside its place and renames it into place, so a stopped run leaves only whole files to mend.
+// it is written or removed, no link in it is followed, and no filesystem mounted or bound in it is
+// entered. It may neither hold nor lie in a directory of the schema, whose links are read as what
+// they lead to. A run locks the directory and checks all that can fail before it writes anything;
+// only then does it make the directories missing above it. It writes each file, new directory and
+// the marker beside its place and renames it into place, so a stopped run leaves only whole files.
 //
 // Exit statuses: 0 done; 1 the schema refused; 2 called wrongly (the arguments, a schema directory
-// or a listing that cannot be found, an output that overlaps the schema), or the output or the list
-// of files not written; 3 qelgen failed itself. It reads the listings, then the schema, then writes
-// the output, and the first fault ends the run. docs/architecture.md says all this at length.
+// or a listing that cannot be found, a listed macro that meets the code's own words, an output that
+// overlaps the schema), or the output or the list of files not written; 3 qelgen failed itself. It
+// reads the listings, then the schema, then writes the output, and the first fault ends the run.
+// docs/architecture.md says all this at length.
 #include "Files.h"
 
 #include <QelBase/internal/Escape.h>
@@ -191,7 +192,8 @@ Destination Resolve(const fs::path& output) {
   return destination;
 }
 
-// Whether `directory` holds anything but the marker, where a run that was stopped was writing it.
+// Whether `directory` holds anything but the file beside the marker's place, which a run that was
+// stopped may have left as it wrote the marker.
 bool HoldsAnything(const fs::path& directory) {
   std::error_code error;
   for (fs::directory_iterator entry(directory, error), end; entry != end; entry.increment(error)) {
@@ -331,8 +333,42 @@ struct Plan {
   Rewritten rewritten;
 };
 
+constexpr std::string_view kMounted =
+    "is where another filesystem is mounted, which qelgen leaves alone: unmount it or move it away";
+
+// Refuses a mount point below `directory`, as the system's table of mounts lists it: one of the
+// filesystem that holds the directory, bound there, or a file mounted over a file, has the device
+// of the directory, by which the walk tells the others.
+void RefuseMountsBelow(const fs::path& directory) {
+  std::ifstream table("/proc/self/mountinfo");
+  std::error_code error;
+  const fs::path real = fs::canonical(directory, error);
+  if (!table || error) return;
+  const std::string below = real.native().ends_with('/') ? real.native() : real.native() + '/';
+  for (std::string line; std::getline(table, line);) {
+    // The fifth field, in which a space, a tab, a line break and a backslash are written in octal.
+    std::size_t at = 0;
+    for (int field = 0; field < 4 && at != std::string::npos; ++field) at = line.find(' ', at + 1);
+    if (at == std::string::npos) continue;
+    std::string point;
+    for (++at; at < line.size() && line[at] != ' '; ++at) {
+      if (line[at] == '\\' && at + 3 < line.size()) {
+        point += static_cast<char>((line[at + 1] - '0') * 64 + (line[at + 2] - '0') * 8 +
+                                   (line[at + 3] - '0'));
+        at += 3;
+      } else {
+        point += line[at];
+      }
+    }
+    if (point.starts_with(below)) {
+      throw FileError(directory / point.substr(below.size()), std::string(kMounted));
+    }
+  }
+}
+
 // What making `directory` hold `files` changes, and a check that all of it can be done.
 Plan PlanWriting(const fs::path& directory, const Files& files, const SchemaPlaces& schema) {
+  RefuseMountsBelow(directory);
   std::map<std::string, fs::file_type> standing;
   dev_t device = 0;
   Walk(
@@ -340,11 +376,7 @@ Plan PlanWriting(const fs::path& directory, const Files& files, const SchemaPlac
       [&](const std::string& path, const struct stat& status) {
         const auto at = [&] { return path.empty() ? directory : directory / path; };
         if (path.empty()) device = status.st_dev;
-        if (status.st_dev != device) {
-          throw FileError(at(),
-                          "is where another filesystem is mounted, which qelgen leaves alone: "
-                          "unmount it or move it away");
-        }
+        if (status.st_dev != device) throw FileError(at(), std::string(kMounted));
         const Identity identity = IdentityOf(status);
         for (const auto* places : {&schema.directories, &schema.linkedFiles}) {
           if (const auto found = places->find(identity); found != places->end()) {
@@ -449,7 +481,7 @@ Files ReadSchemaFiles(const fs::path& directory, SchemaPlaces* places) {
         const fs::path at = directory / path;
         if (type == fs::file_type::symlink) {
           struct stat status = {};
-          if (::stat(at.c_str(), &status) != 0) Fail(at, "cannot be read");
+          if (::stat(at.c_str(), &status) != 0) Fail(at, "is a link that cannot be followed");
           type = S_ISDIR(status.st_mode)   ? fs::file_type::directory
                  : S_ISREG(status.st_mode) ? fs::file_type::regular
                                            : fs::file_type::unknown;
@@ -487,9 +519,14 @@ Rewritten WriteGeneratedFiles(const fs::path& output, const Files& files,
   if (::stat(standing.empty() ? "." : standing.c_str(), &status) == 0) {
     if (const auto found = schema.directories.find(IdentityOf(status));
         found != schema.directories.end()) {
-      throw FileError(directory, "lies in " + found->second.string() +
-                                     ", which qelgen reads as the schema: write the generated "
-                                     "files elsewhere");
+      // Named as the schema names it, where that is another name.
+      const std::string what =
+          !destination.missing.empty()
+              ? "lies in " + found->second.string() + ", which qelgen reads as the schema"
+          : found->second == directory
+              ? "is a directory of the schema, which qelgen reads"
+              : "is " + found->second.string() + " of the schema, which qelgen reads";
+      throw FileError(directory, what + ": write the generated files elsewhere");
     }
   }
   // Those above it; the directory itself is made where it is claimed.

@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
     std::printf("qelgen %s\n", QELGEN_VERSION);
     return Flushed();
   }
-  if (argc < 3 || isVersion) {
+  // An empty directory's name, as an unset variable gives, would be the working directory.
+  if (argc < 3 || isVersion || *argv[1] == '\0' || *argv[2] == '\0') {
     std::fputs(
         "usage: qelgen SCHEMA_DIRECTORY OUTPUT_DIRECTORY [MACRO_LISTING...]\n"
         "       qelgen --version\n",

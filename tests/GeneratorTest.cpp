@@ -221,9 +221,10 @@ TEST(Generator, ReportsOnOneLineAtTheFileAndWritesNothing) {
       // A link that leads to itself cannot be read, not even by root; nor one to nothing. One
       // that leads back to a directory that is read already would be read without end.
       {"schema", "entities/area/t.schema", "entity A 11", "entities/loop",
-       "cannot be read: Too many levels of symbolic links", "entities/loop", "loop"},
+       "is a link that cannot be followed: Too many levels of symbolic links", "entities/loop",
+       "loop"},
       {"schema", "entities/area/t.schema", "entity A 11", "entities/gone",
-       "cannot be read: No such file or directory", "entities/gone", "none"},
+       "is a link that cannot be followed: No such file or directory", "entities/gone", "none"},
       {"schema", "entities/area/t.schema", "entity A 11", "entities/up",
        "leads to " + (root / "schema").string() + ", which qelgen reads already", "entities/up",
        ".."},
@@ -474,7 +475,7 @@ TEST(Generator, RefusesAnOutputBeforeMakingAnything) {
        "schema",
        "schema",
        {},
-       "lies in " + (root / "schema").string() + inTheSchema},
+       "is a directory of the schema, which qelgen reads: write the generated files elsewhere"},
       {"an output to be made in the schema",
        "schema",
        "schema/new/../gen",
@@ -489,7 +490,8 @@ TEST(Generator, RefusesAnOutputBeforeMakingAnything) {
          fs::create_directories(root / "own");
          fs::create_symlink("../../own", root / "schema/types/linked");
        },
-       "lies in " + (root / "schema/types/linked").string() + inTheSchema},
+       "is " + (root / "schema/types/linked").string() +
+           " of the schema, which qelgen reads: write the generated files elsewhere"},
       {"a user's directory, named after one to be made", "schema", "mine/new/..", "mine",
        [&] {
          fs::create_directories(root / "mine");
@@ -560,8 +562,12 @@ TEST(Generator, ExitsWithTheStatusOfItsFault) {
       {"--version >/dev/full", 2, "qelgen: error: standard output cannot be written"},
       {"--version extra", 2, "usage: qelgen"},
       {"schema", 2, "usage: qelgen"},
-      {"none out", 2, "none: error: cannot be read: No such file or directory"},
-      {"schema/t.schema out", 2, "schema/t.schema: error: is not a directory"},
+      {"schema ''", 2, "usage: qelgen"},
+      {"'' out", 2, "usage: qelgen"},
+      {"none out", 2,
+       "none: error: cannot be read as the schema directory: No such file or directory"},
+      {"schema/t.schema out", 2,
+       "schema/t.schema: error: is a file, where the schema directory belongs"},
       {"refused out none.txt", 2, "none.txt: error: cannot be read"},
       {"refused out", 1, "refused/t.schema:1: error: "},
       {"schema mine", 2, "mine: error: is not qelgen's"}};
@@ -821,25 +827,34 @@ TEST(Generator, TakesTurnsWithRunsAtOnce) {
   EXPECT_EQ(Snapshot(scratch.out), FreshTree(schemas[1]));
 }
 
-// The output holds no other filesystem for qelgen to empty: a directory where one is mounted is
-// refused before anything is written. Only root can mount one.
+// The output holds no other filesystem for qelgen to empty: a directory where one is mounted, or
+// where a directory outside is bound, is refused before anything is written. Only root can mount.
 TEST(Generator, RefusesAnotherFilesystemInItsDirectory) {
   const Scratch scratch("qelgen-mounted");
   const fs::path& out = scratch.out;
-  WriteGeneratedFiles(out, FilesOf(kSchemaBefore));
-  fs::create_directories(out / "stale/mounted");
-  if (mount("qelgen-test", (out / "stale/mounted").c_str(), "tmpfs", 0, "size=64k") != 0) {
-    GTEST_SKIP() << "A filesystem cannot be mounted here: " << std::strerror(errno);
+  const std::vector<std::pair<const char*, unsigned long>> mounts = {{"tmpfs", 0},
+                                                                     {nullptr, MS_BIND}};
+  for (const auto& [type, flags] : mounts) {
+    fs::remove_all(out);
+    WriteGeneratedFiles(out, FilesOf(kSchemaBefore));
+    const fs::path point = out / "stale/mounted";
+    fs::create_directories(point);
+    const std::string source = type != nullptr ? "qelgen-test" : scratch.elsewhere.string();
+    if (mount(source.c_str(), point.c_str(), type, flags, "size=64k") != 0) {
+      GTEST_SKIP() << "A filesystem cannot be mounted here: " << std::strerror(errno);
+    }
+    if (type != nullptr) std::ofstream(point / "a.txt") << "another filesystem's";
+    const auto tree = Snapshot(out);
+    EXPECT_THAT([&] { WriteGeneratedFiles(out, FilesOf(kSchemaAfter)); },
+                testing::ThrowsMessage<FileError>(testing::StrEq(
+                    point.string() +
+                    ": error: is where another filesystem is mounted, which qelgen leaves alone: "
+                    "unmount it or move it away")))
+        << source;
+    EXPECT_EQ(Snapshot(out), tree) << source;
+    EXPECT_EQ(umount(point.c_str()), 0) << source;
   }
-  std::ofstream(out / "stale/mounted/a.txt") << "another filesystem's";
-  const auto tree = Snapshot(out);
-  EXPECT_THAT([&] { WriteGeneratedFiles(out, FilesOf(kSchemaAfter)); },
-              testing::ThrowsMessage<FileError>(testing::StrEq(
-                  (out / "stale/mounted").string() +
-                  ": error: is where another filesystem is mounted, which qelgen leaves alone: "
-                  "unmount it or move it away")));
-  EXPECT_EQ(Snapshot(out), tree);
-  EXPECT_EQ(umount((out / "stale/mounted").c_str()), 0);
+  EXPECT_EQ(ReadFile(scratch.elsewhere / "a.txt"), "outside");
 }
 
 // A run that waits for the lock says so once, on one line that names the directory. Where another
@@ -1037,13 +1052,14 @@ TEST(Generator, SaysHowManyFilesItRewrote) {
   const Outcome outcome = GenerateSources(schema, out, {});
   EXPECT_EQ(outcome.status, Status::kDone);
   EXPECT_EQ(outcome.report,
-            "Rewrote 5 generated files that differed from what qelgen makes, the "
+            "Wrote again or removed 5 generated files that differed from what qelgen makes, the "
             "first " +
                 (out / "entities/area/A.h").string());
   std::ofstream(out / "entities/area/B.h", std::ios::app) << "// An edit.";
-  EXPECT_EQ(GenerateSources(schema, out, {}).report,
-            "Rewrote 1 generated file that differed from what qelgen makes, the first " +
-                (out / "entities/area/B.h").string());
+  EXPECT_EQ(
+      GenerateSources(schema, out, {}).report,
+      "Wrote again or removed 1 generated file that differed from what qelgen makes, the first " +
+          (out / "entities/area/B.h").string());
   EXPECT_EQ(GenerateSources(schema, out, {}).report, "");
 }
 
