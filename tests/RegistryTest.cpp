@@ -1,6 +1,7 @@
 // The registry, with the schema's records and a host's. Each test registers the records that it
 // needs. Records stay for the life of the process, and several tests look at classes that none
 // registered before, so the tests run once in a process.
+#include <QelBase/internal/ClassLinkage.h>
 #include <QelBase/internal/TypeKey.h>
 #include <QelKOVIX/QelKOVIX.h>
 
@@ -14,8 +15,10 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -179,6 +182,23 @@ struct Gadget : STEP_KOVIX::CARTESIAN_POINT {
 };
 struct Plain : STEP_KOVIX::CARTESIAN_POINT {};
 
+// Classes of external linkage whose names hold, inside identifiers, letters that mark internal
+// linkage elsewhere.
+template <class T>
+struct Holder {};
+struct Zeta {};
+namespace Zeiss {
+struct Part {};
+inline const std::type_info& Make() {
+  struct Local {};
+  return typeid(Local);
+}
+}  // namespace Zeiss
+inline const std::type_info& Zoom() {
+  struct Local {};
+  return typeid(Local);
+}
+
 }  // namespace host
 
 namespace QEL_BASE {
@@ -279,6 +299,68 @@ void ExpectToldApart(const std::string& name) {
 TEST(Registry, TellsApartClassesOfOneNameInFunctionsOfInternalLinkage) {
   ExpectToldApart<&host::InFunction, &host::OtherInFunction>("IN_FUNCTION");
   ExpectToldApart<&host::InOperator, &host::OtherInOperator>("IN_OPERATOR");
+}
+
+// The mangled names that GCC and Clang write for classes: "L", "Z" and the rest count only where
+// the grammar puts them, never inside an identifier, and a name that the reader does not know may
+// be of internal linkage.
+TEST(Registry, TellsFromAClassNameWhetherItMayHaveInternalLinkage) {
+  struct Case {
+    std::string_view name;
+    bool mayHaveInternalLinkage;
+  };
+  const std::vector<Case> cases = {
+      {"N4host5MODEL7BracketE", false},
+      {"6HolderIN5Zeiss4PartEE", false},     // Holder<Zeiss::Part>
+      {"ZN5Zeiss4makeEvE5Local", false},     // Local to inline Zeiss::make()
+      {"Z4ZoomvE5Local", false},             // Local to inline Zoom()
+      {"ZN6optics6MakeL2EvE5Local", false},  // Local to inline optics::MakeL2()
+      {"6HolderI4ZetaE", false},             // Holder<Zeta>
+      {"ZNK1A3getEvE5Local", false},         // Local to a const member function
+      {"Z10withParams6HolderIiES0_E5Local", false},
+      {"Z5tmakeIiERKSt9type_infovE5Local", false},  // Local to a function template
+      {"6HolderINSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEE", false},
+      {"6HolderISt6vectorIS_IiESaIS1_EEE", false},
+      {"6HolderIFviO4ZetaPKS0_EE", false},
+      {"6HolderIM4ZetaiE", false},
+      {"6HolderIA3_iE", false},
+      {"6VectorIL4Axis0EE", false},  // Of an enumerator
+      {"3NumILin3EE", false},
+      {"N3lamMUlvE_E", false},  // A closure in an inline variable
+      {"Z14lambdaInInlinevEUlvE_", false},
+      {"ZZ8inLambdavENKUlvE_clEvE5Local", false},  // Local to a lambda of an inline function
+      {"Z4mainE5Local_0", false},
+      {"ZL4makevE5Local", true},                    // Local to a static function
+      {"ZL5tmakeIiERKSt9type_infovE5Local", true},  // ... a static function template
+      {"ZL5cmakevE5Local", true},                   // ... a static extern "C" function
+      {"NL4slamMUlvE_E", true},                     // A closure in a static variable
+      {"3$_0", true},                               // Clang's unnamed class or closure
+      {"6HolderI3$_0E", true},
+      {"9._anon_79", true},  // GCC's unnamed class
+      {"N12_GLOBAL__N_14AnonE", true},
+      {"6HolderIN12_GLOBAL__N_14AnonEE", true},
+      {"Z13withAnonParamN12_GLOBAL__N_14AnonEE5Local", true},
+      {"Zml2OpiE5Local", true},  // Local to an operator, static or not
+      {"ZN4hostmlENS_5MakerEiE5Local", true},
+      {"ZNK4host1CclEvE5Local", false},   // Local to a member operator
+      {"6FunArgIXadL_Z4efunvEEE", true},  // An expression, which the reader does not know
+      {"N4hostE5Local", true},            // Not read whole
+      {"N4host", true},
+      {"999Local", true},
+      {"", true},
+  };
+  for (const Case& row : cases) {
+    EXPECT_EQ(MayHaveInternalLinkage(row.name), row.mayHaveInternalLinkage) << row.name;
+  }
+  // As the compiler at hand writes them.
+  for (const char* name :
+       {typeid(host::Holder<host::Zeiss::Part>).name(), typeid(host::Holder<host::Zeta>).name(),
+        host::Zeiss::Make().name(), host::Zoom().name(), typeid(host::MODEL::Bracket).name()}) {
+    EXPECT_FALSE(MayHaveInternalLinkage(name)) << name;
+  }
+  for (const char* name : {typeid(host::Local).name(), typeid(host::Holder<host::Local>).name()}) {
+    EXPECT_TRUE(MayHaveInternalLinkage(name)) << name;
+  }
 }
 
 // A class of external linkage has an object of type information in each library that hides its

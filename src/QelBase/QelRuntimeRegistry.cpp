@@ -1,4 +1,5 @@
 #include <QelBase/QelRuntimeRegistry.h>
+#include <QelBase/internal/ClassLinkage.h>
 #include <QelBase/internal/ClassName.h>
 #include <QelBase/internal/Escape.h>
 #include <QelBase/internal/GrowOnlyTable.h>
@@ -19,83 +20,6 @@ namespace {
   throw std::invalid_argument("the entity type " +
                               QuoteType(record.GetQelClassName(), record.GetSchemaName()) +
                               " is already registered");
-}
-
-bool IsDigit(char character) { return character >= '0' && character <= '9'; }
-
-bool IsLowerCase(char character) { return character >= 'a' && character <= 'z'; }
-
-// Whether the function of a local name, which follows its "Z", is an operator, "Zpl" or
-// "ZN2nsplE": the name of one that has internal linkage bears no mark. An operator's name is
-// written in lower case: in a nested name, after the names of its namespaces; in another, first,
-// as the types of the parameters that follow a function's name may be written so too.
-bool IsOfAnOperator(std::string_view function) {
-  if (function.empty() || function.front() != 'N') {
-    return !function.empty() && IsLowerCase(function.front());
-  }
-  std::size_t at = 1;
-  while (at < function.size()) {
-    const char character = function[at];
-    if (IsLowerCase(character)) return true;
-    if (IsDigit(character)) {  // A namespace's name, after its length.
-      std::size_t length = 0;
-      for (; at < function.size() && IsDigit(function[at]); ++at) {
-        length = 10 * length + static_cast<std::size_t>(function[at] - '0');
-        if (length > function.size()) return false;
-      }
-      at += length;
-    } else if (character == 'S') {  // A namespace named before, "S_" or "St".
-      const std::size_t end = function.find_first_of("_t", at);
-      if (end == std::string_view::npos) return false;
-      at = end + 1;
-    } else {
-      return false;
-    }
-  }
-  return false;
-}
-
-// Whether the mangled name is of a class in named namespaces or classes alone, "N4host6WidgetE" or
-// "6Widget": a name that no class of internal linkage has.
-bool IsPlainName(std::string_view name) {
-  if (name.starts_with('N')) {
-    if (!name.ends_with('E')) return false;
-    name = name.substr(1, name.size() - 2);
-  }
-  if (name.empty()) return false;
-  while (!name.empty()) {
-    std::size_t digits = 0;
-    std::size_t length = 0;
-    for (; digits < name.size() && IsDigit(name[digits]); ++digits) {
-      length = 10 * length + static_cast<std::size_t>(name[digits] - '0');
-      if (length > name.size()) return false;
-    }
-    if (length == 0 || digits + length > name.size()) return false;
-    const std::string_view part = name.substr(digits, length);
-    // An anonymous namespace, or a class that Clang numbers in its file.
-    if (part.starts_with("_GLOBAL__N") || part.find('$') != std::string_view::npos) return false;
-    name.remove_prefix(digits + length);
-  }
-  return true;
-}
-
-// Whether a class of this mangled name, as the Itanium C++ ABI writes it for GCC and Clang, may
-// have internal linkage, so that a class of another file may have its name: one in an anonymous
-// namespace, "_GLOBAL__N_"; one local to a function or a variable of internal linkage, whose name
-// is marked by an "L" before its length, "ZL4makevE5Local"; one that Clang numbers in its file,
-// unnamed or a closure, "$_0"; and one local to an operator, whose linkage the name does not say.
-// A name of another form than a plain one that merely reads so, as a template's of an enumerator,
-// "6VectorIL4Axis0EE", is taken as one as well: its class is known by its object alone, and any
-// other object of its name finds no record.
-bool MayHaveInternalLinkage(std::string_view name) {
-  if (IsPlainName(name)) return false;
-  if (name.find("_GLOBAL__N_") != std::string_view::npos) return true;
-  if (name.find('$') != std::string_view::npos) return true;
-  for (std::size_t at = 0; at + 1 < name.size(); ++at) {
-    if (name[at] == 'L' && IsDigit(name[at + 1])) return true;
-    if (name[at] == 'Z' && IsOfAnOperator(name.substr(at + 1))) return true;
-  }
-  return false;
 }
 
 }  // namespace

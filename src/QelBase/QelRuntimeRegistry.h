@@ -22,8 +22,9 @@ namespace QEL_BASE {
 /// class by its name, as a class may have an object of type information in each library, but by
 /// that object alone where the name may be of a class of internal linkage, which a class of
 /// another file may share: one in an anonymous namespace, local to a function of internal linkage
-/// or to an operator, or unnamed. Another object of such a name finds no record, also of a class
-/// of external linkage whose name merely reads so.
+/// or to an operator that is no member of a class, unnamed, or a template's whose arguments are of
+/// one such. Another object of such a name finds no record, also of a class of external linkage
+/// whose name the registry cannot read.
 class QEL_EXPORT QelRuntimeRegistry {
  public:
   QelRuntimeRegistry(const QelRuntimeRegistry&) = delete;
