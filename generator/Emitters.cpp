@@ -337,10 +337,8 @@ Outcome GenerateSources(const std::filesystem::path& schemaDirectory,
     std::string report;
     if (rewritten.count > 0) {
       report =
-          QEL_BASE::Escape(Fill("Wrote again or removed ${count} generated file${s} that differed "
-                                "from what qelgen makes, "
-                                "the first "
-                                "${first}",
+          QEL_BASE::Escape(Fill("Wrote again or removed ${count} generated file${s} that "
+                                "differed from what qelgen makes, the first ${first}",
                                 {{"count", std::to_string(rewritten.count)},
                                  {"s", rewritten.count == 1 ? "" : "s"},
                                  {"first", rewritten.first.string()}}));

@@ -333,6 +333,13 @@ struct Plan {
   Rewritten rewritten;
 };
 
+// What a directory at `place` in the output is, which the schema was read from at `inSchema`:
+// named as the schema names it, where that is another name.
+std::string AsOfTheSchema(const fs::path& place, const fs::path& inSchema) {
+  return (inSchema == place ? std::string("is a directory") : "is " + inSchema.string()) +
+         " of the schema";
+}
+
 constexpr std::string_view kMounted =
     "is where another filesystem is mounted, which qelgen leaves alone: unmount it or move it away";
 
@@ -380,14 +387,12 @@ Plan PlanWriting(const fs::path& directory, const Files& files, const SchemaPlac
         const Identity identity = IdentityOf(status);
         for (const auto* places : {&schema.directories, &schema.linkedFiles}) {
           if (const auto found = places->find(identity); found != places->end()) {
-            // Named as the schema names it, where that is another name.
             const std::string what = places == &schema.linkedFiles
-                                         ? "holds " + found->second.string()
-                                     : found->second == at() ? std::string("is a directory")
-                                                             : "is " + found->second.string();
+                                         ? "holds " + found->second.string() + " of the schema"
+                                         : AsOfTheSchema(at(), found->second);
             throw FileError(at(), what +
-                                      " of the schema, which qelgen would remove: write the "
-                                      "generated files elsewhere");
+                                      ", which qelgen would remove: write the generated files "
+                                      "elsewhere");
           }
         }
       },
@@ -519,13 +524,10 @@ Rewritten WriteGeneratedFiles(const fs::path& output, const Files& files,
   if (::stat(standing.empty() ? "." : standing.c_str(), &status) == 0) {
     if (const auto found = schema.directories.find(IdentityOf(status));
         found != schema.directories.end()) {
-      // Named as the schema names it, where that is another name.
       const std::string what =
           !destination.missing.empty()
               ? "lies in " + found->second.string() + ", which qelgen reads as the schema"
-          : found->second == directory
-              ? "is a directory of the schema, which qelgen reads"
-              : "is " + found->second.string() + " of the schema, which qelgen reads";
+              : AsOfTheSchema(directory, found->second) + ", which qelgen reads";
       throw FileError(directory, what + ": write the generated files elsewhere");
     }
   }
