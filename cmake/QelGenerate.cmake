@@ -38,8 +38,19 @@ function(qel_generate variable schema_dir output_dir)
     message(STATUS "${report}")
   elseif(status EQUAL 1)
     message("${report}")
-    message(FATAL_ERROR "qelgen refused the schema in ${schema_dir}, for the reason above, and "
-      "changed nothing in ${output_dir}")
+    # A name that meets a macro of the build's flags is reported with the listing that says so.
+    set(flags)
+    foreach(listing IN LISTS macro_listings)
+      string(FIND "${report}" "${listing}" at)
+      if(at GREATER_EQUAL 0)
+        string(CONCAT flags ", as a name of it, or one made of a name, meets a macro that the "
+          "compiler defines with the build's flags (CMAKE_CXX_FLAGS, or CMAKE_CXX_FLAGS_<CONFIG>), "
+          "which ${listing} lists")
+        break()
+      endif()
+    endforeach()
+    message(FATAL_ERROR "qelgen refused the schema in ${schema_dir}${flags}, for the reason above, "
+      "and changed nothing in ${output_dir}")
   elseif(status EQUAL 2)
     message("${report}")
     message(FATAL_ERROR "qelgen could not write the sources of ${schema_dir} in ${output_dir}, "
@@ -260,7 +271,8 @@ set(QEL_HOST_FLAGS -O2 -pthread -DNDEBUG -D_FORTIFY_SOURCE=2 -D_FILE_OFFSET_BITS
 # of each configuration that the build offers, and with those of a host above and the project's own
 # headers. A host may include any standard header before ours, so the generated code meets none of
 # these names. Beside each, a listing of the POSIX headers with the same flags, whose macros
-# attributes and literals keep clear of as well.
+# attributes and literals keep clear of as well. Last, in each mode, a listing as for a host
+# without the build's flags, which tells qelgen which macros come from those flags, as it says.
 function(qel_list_toolchain_macros variable)
   set(headers ${QEL_SOURCE_DIR}/cmake/StandardHeaders.h)
   set(posix_headers ${QEL_SOURCE_DIR}/cmake/PosixHeaders.h)
@@ -289,21 +301,29 @@ function(qel_list_toolchain_macros variable)
 
   set(listings)
   set(commands)
+  set(own -I${QEL_SOURCE_DIR}/src -include QelBase/QelBase.h)
   foreach(mode IN LISTS QEL_LANGUAGE_MODES)
     foreach(name flags IN ZIP_LISTS names flag_sets)
       separate_arguments(flags UNIX_COMMAND "${flags}")
       set(listing ${CMAKE_BINARY_DIR}/qelgen/macros-${mode}-${name})
-      set(own)
+      set(headers_of_host)
       if(name STREQUAL "host")
-        set(own -I${QEL_SOURCE_DIR}/src -include QelBase/QelBase.h)
+        set(headers_of_host ${own})
       endif()
       list(APPEND listings ${listing}.txt ${listing}-posix.txt)
       list(APPEND commands
-        COMMAND ${CMAKE_CXX_COMPILER} ${flags} -std=${mode} -w -dM -E -x c++ ${own} ${headers}
-          -o ${listing}.txt.new
+        COMMAND ${CMAKE_CXX_COMPILER} ${flags} -std=${mode} -w -dM -E -x c++ ${headers_of_host}
+          ${headers} -o ${listing}.txt.new
         COMMAND ${CMAKE_CXX_COMPILER} ${flags} -std=${mode} -w -dM -E -x c++ ${posix_headers}
           -o ${listing}-posix.txt.new)
     endforeach()
+  endforeach()
+  foreach(mode IN LISTS QEL_LANGUAGE_MODES)
+    set(listing ${CMAKE_BINARY_DIR}/qelgen/macros-${mode}-without-flags)
+    list(APPEND listings ${listing}.txt)
+    list(APPEND commands
+      COMMAND ${CMAKE_CXX_COMPILER} ${QEL_HOST_FLAGS} -std=${mode} -w -dM -E -x c++ ${own}
+        -DQEL_LISTING_WITHOUT_BUILD_FLAGS ${headers} -o ${listing}.txt.new)
   endforeach()
   set(${variable} ${listings} PARENT_SCOPE)
   get_property(listed GLOBAL PROPERTY QEL_MACROS_LISTED)

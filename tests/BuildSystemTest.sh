@@ -165,6 +165,16 @@ grep -q "^$work/flags/qelgen/macros-c++20-debug.txt: error: the compiler defines
   "$work/flags.log" &&
   grep -q "qelgen could not write the sources" "$work/flags.log" ||
   fail "A macro of the flags was reported so: $(cat "$work/flags.log")"
+# One that meets a name of the schema is refused at the name, as a macro of the flags, at the same
+# listing, which the build names as well.
+if try_configure "$work/flags" -DQEL_GENERATOR="$qelgen" -DCMAKE_CXX_FLAGS=-DLABELLED_POINT=1; then
+  fail "A macro of the flags that meets a name of the schema was taken"
+fi
+grep -q "^$project/schema/entities/linux/points.schema:32: error: LABELLED_POINT is a macro of \
+the build's flags, as $work/flags/qelgen/macros-c++20-debug.txt lists " "$work/flags.log" &&
+  says "$work/flags.log" "qelgen refused the schema in $project/schema, as a name of it, or one \
+made of a name, meets a macro .* which $work/flags/qelgen/macros-c++20-debug.txt lists, for" ||
+  fail "A macro of the flags that meets a name was reported so: $(cat "$work/flags.log")"
 
 printf 'entity\n' >>"$project/schema/entities/unix/users.schema"
 if try_configure "$work/refused" -DQEL_GENERATOR="$qelgen"; then fail "A bad schema was taken"; fi
