@@ -38,8 +38,19 @@ function(qel_generate variable schema_dir output_dir)
     message(STATUS "${report}")
   elseif(status EQUAL 1)
     message("${report}")
-    message(FATAL_ERROR "qelgen refused the schema in ${schema_dir}, for the reason above, and "
-      "changed nothing in ${output_dir}")
+    # A name that meets a macro of the build's flags is reported with the listing that says so.
+    set(flags)
+    foreach(listing IN LISTS macro_listings)
+      string(FIND "${report}" "${listing}" at)
+      if(at GREATER_EQUAL 0)
+        string(CONCAT flags ", as a name of it, or one made of a name, meets a macro that the "
+          "compiler defines with the build's flags (CMAKE_CXX_FLAGS, or CMAKE_CXX_FLAGS_<CONFIG>), "
+          "which ${listing} lists")
+        break()
+      endif()
+    endforeach()
+    message(FATAL_ERROR "qelgen refused the schema in ${schema_dir}${flags}, for the reason above, "
+      "and changed nothing in ${output_dir}")
   elseif(status EQUAL 2)
     message("${report}")
     message(FATAL_ERROR "qelgen could not write the sources of ${schema_dir} in ${output_dir}, "
@@ -63,32 +74,72 @@ endfunction()
 # made of these.
 set(QEL_TARGET_ENVIRONMENT)
 set(QEL_BUILD_MACHINE_COMPILER)
+# Why no compiler may be found for the machine that builds, where CXX_FOR_BUILD names none, as
+# a clause of the messages.
+set(QEL_BUILD_MACHINE_COMPILER_FAULT)
 if(CMAKE_CROSSCOMPILING)
   set(QEL_TARGET_ENVIRONMENT CMAKE_TOOLCHAIN_FILE CXX CXXFLAGS LDFLAGS)
   # Kept, as CMake keeps the compiler that CXX names, for the configures that the build runs later
-  # in an environment that may not have it.
+  # in an environment that may not have it; but only a compiler, so that one that names none is
+  # dropped with the configure that it failed.
   if(NOT "$ENV{CXX_FOR_BUILD}" STREQUAL "")
-    set(QEL_CXX_FOR_BUILD "$ENV{CXX_FOR_BUILD}" CACHE INTERNAL "The last CXX_FOR_BUILD given")
+    set(QEL_BUILD_MACHINE_COMPILER "$ENV{CXX_FOR_BUILD}")
+    find_program(QEL_FOUND NAMES "${QEL_BUILD_MACHINE_COMPILER}" NO_CACHE NO_CMAKE_FIND_ROOT_PATH)
+    if(QEL_FOUND)
+      set(QEL_CXX_FOR_BUILD "${QEL_BUILD_MACHINE_COMPILER}" CACHE INTERNAL
+        "The last CXX_FOR_BUILD given")
+    else()
+      unset(QEL_CXX_FOR_BUILD CACHE)
+      set(QEL_BUILD_MACHINE_COMPILER_FAULT
+        "CXX_FOR_BUILD names ${QEL_BUILD_MACHINE_COMPILER}, which is none")
+    endif()
+  elseif(DEFINED QEL_CXX_FOR_BUILD)
+    set(QEL_BUILD_MACHINE_COMPILER "${QEL_CXX_FOR_BUILD}")
+    find_program(QEL_FOUND NAMES "${QEL_BUILD_MACHINE_COMPILER}" NO_CACHE NO_CMAKE_FIND_ROOT_PATH)
+    if(NOT QEL_FOUND)
+      string(CONCAT QEL_BUILD_MACHINE_COMPILER_FAULT "CXX_FOR_BUILD named "
+        "${QEL_BUILD_MACHINE_COMPILER} at an earlier configure of ${CMAKE_BINARY_DIR}, which keeps "
+        "it for the configures that the build runs later, and it is none now: give CXX_FOR_BUILD "
+        "another compiler, or configure with -U QEL_CXX_FOR_BUILD to drop it")
+    endif()
   endif()
-  set(QEL_BUILD_MACHINE_COMPILER "${QEL_CXX_FOR_BUILD}")
+  unset(QEL_FOUND)
 endif()
 
-# The command that builds a qelgen alone, for the machine that builds, which QEL_GENERATOR can name.
-set(QEL_GENERATOR_COMMAND "cmake -S ${QEL_SOURCE_DIR}/generator -B qelgen-build \
--DCMAKE_BUILD_TYPE=Release")
-if(QEL_BUILD_MACHINE_COMPILER)
-  string(APPEND QEL_GENERATOR_COMMAND " -DCMAKE_CXX_COMPILER=${QEL_BUILD_MACHINE_COMPILER}")
+# qel_generator_command(<variable> <compiler>)
+#
+# Sets <variable> to the command that builds a qelgen alone, for the machine that builds, which
+# QEL_GENERATOR can name: with <compiler>, unless it is empty.
+function(qel_generator_command variable compiler)
+  set(command "cmake -S ${QEL_SOURCE_DIR}/generator -B qelgen-build -DCMAKE_BUILD_TYPE=Release")
+  if(compiler)
+    string(APPEND command " -DCMAKE_CXX_COMPILER=${compiler}")
+  endif()
+  string(APPEND command " && cmake --build qelgen-build")
+  if(QEL_TARGET_ENVIRONMENT)
+    list(JOIN QEL_TARGET_ENVIRONMENT " -u " unset)
+    string(PREPEND command "env -u ${unset} ")
+  endif()
+  set(${variable} "${command}" PARENT_SCOPE)
+endfunction()
+
+# The command, with the compiler for the machine that builds where one is named, and without a
+# compiler, for where the one named makes programs for another machine or names none.
+set(QEL_GENERATOR_COMMAND_COMPILER)
+if(NOT QEL_BUILD_MACHINE_COMPILER_FAULT)
+  set(QEL_GENERATOR_COMMAND_COMPILER "${QEL_BUILD_MACHINE_COMPILER}")
 endif()
-string(APPEND QEL_GENERATOR_COMMAND " && cmake --build qelgen-build")
-if(QEL_TARGET_ENVIRONMENT)
-  list(JOIN QEL_TARGET_ENVIRONMENT " -u " QEL_GENERATOR_COMMAND_UNSET)
-  string(PREPEND QEL_GENERATOR_COMMAND "env -u ${QEL_GENERATOR_COMMAND_UNSET} ")
-  unset(QEL_GENERATOR_COMMAND_UNSET)
-endif()
+qel_generator_command(QEL_GENERATOR_COMMAND "${QEL_GENERATOR_COMMAND_COMPILER}")
+qel_generator_command(QEL_GENERATOR_COMMAND_ANY_COMPILER "")
+unset(QEL_GENERATOR_COMMAND_COMPILER)
 # What to do where no qelgen of this version runs here. The command stands on a line of its own,
 # which CMake does not break, so that it can be copied whole.
 set(QEL_GENERATOR_ADVICE "Set QEL_GENERATOR to qelgen ${QelKOVIX_VERSION}, built for the machine \
 that builds, as this command makes one (qelgen-build/qelgen):\n  ${QEL_GENERATOR_COMMAND}")
+# The same, where the qelgen was made for another machine, whose compiler the command must not name.
+set(QEL_FOREIGN_GENERATOR_ADVICE "Set QEL_GENERATOR to qelgen ${QelKOVIX_VERSION}, built with a \
+compiler for the machine that builds, as this command makes one (qelgen-build/qelgen):\n  \
+${QEL_GENERATOR_COMMAND_ANY_COMPILER}")
 
 # qel_remove_old_output(<output directory>)
 #
@@ -129,7 +180,7 @@ function(qel_find_generator variable)
     # A qelgen built anew runs again.
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QEL_GENERATOR})
     qel_check_generator_version(${QEL_GENERATOR} "QEL_GENERATOR names ${QEL_GENERATOR}, which"
-      "${QEL_GENERATOR_ADVICE}")
+      "${QEL_GENERATOR_ADVICE}" "${QEL_FOREIGN_GENERATOR_ADVICE}")
     set(${variable} ${QEL_GENERATOR} PARENT_SCOPE)
     return()
   endif()
@@ -157,7 +208,12 @@ function(qel_find_generator variable)
   set(compiler -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER})
   set(environment)
   set(advice "${QEL_GENERATOR_ADVICE}")
+  set(foreign_advice "${QEL_FOREIGN_GENERATOR_ADVICE}")
   set(cross_advice)
+  set(named)
+  if(QEL_BUILD_MACHINE_COMPILER_FAULT)
+    set(named " (${QEL_BUILD_MACHINE_COMPILER_FAULT})")
+  endif()
   if(CMAKE_CROSSCOMPILING)
     set(native " for the machine that builds")
     set(compiler)
@@ -169,8 +225,13 @@ function(qel_find_generator variable)
     string(CONCAT advice "This is a cross build, whose compiler, from the toolchain or CXX, makes "
       "programs for the target: set CXX_FOR_BUILD to a compiler for the machine that builds, or "
       "QEL_GENERATOR to qelgen ${QelKOVIX_VERSION} built for it, as this command makes one "
-      "(qelgen-build/qelgen):\n  ${QEL_GENERATOR_COMMAND}")
+      "(qelgen-build/qelgen):\n  ")
+    set(foreign_advice "${advice}${QEL_GENERATOR_COMMAND_ANY_COMPILER}")
+    string(APPEND advice "${QEL_GENERATOR_COMMAND}")
     set(cross_advice "\n${advice}")
+    if(QEL_BUILD_MACHINE_COMPILER_FAULT)
+      set(cross_advice "\n${QEL_BUILD_MACHINE_COMPILER_FAULT}.${cross_advice}")
+    endif()
   endif()
 
   message(STATUS
@@ -193,12 +254,9 @@ function(qel_find_generator variable)
     # a cross build: this says what to set in its place.
     if(NOT status EQUAL 0 AND CMAKE_CROSSCOMPILING
         AND output MATCHES "Tell CMake where to find the compiler")
-      set(named)
-      if(QEL_BUILD_MACHINE_COMPILER)
-        set(named " (CXX_FOR_BUILD names ${QEL_BUILD_MACHINE_COMPILER}, which is none)")
-      endif()
       message(FATAL_ERROR "No C++ compiler was found for the machine that builds, where qelgen, "
-        "which writes the sources of the schema, runs${named}. ${advice}")
+        "which writes the sources of the schema, runs${named}. "
+        "${advice}")
     elseif(NOT status EQUAL 0)
       message(FATAL_ERROR "Configuring qelgen in ${binary_dir} failed:\n${output}${cross_advice}")
     endif()
@@ -219,15 +277,105 @@ function(qel_find_generator variable)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "Building qelgen in ${binary_dir} failed:\n${output}${cross_advice}")
   endif()
+  # Where the compiler made a program for another machine, the advice names it, and its command
+  # does not.
+  load_cache(${binary_dir} READ_WITH_PREFIX qelgen_ CMAKE_CXX_COMPILER)
+  if(CMAKE_CROSSCOMPILING)
+    string(PREPEND foreign_advice "${qelgen_CMAKE_CXX_COMPILER}, which built it, makes programs "
+      "for another machine as well. ")
+  else()
+    string(PREPEND foreign_advice "${qelgen_CMAKE_CXX_COMPILER}, which built it, makes programs "
+      "for another machine, though no toolchain declares a cross build. ")
+  endif()
   qel_check_generator_version(${program_dir}/qelgen "The qelgen built in ${binary_dir}${native}"
-    "${advice}")
+    "${advice}" "${foreign_advice}")
 endfunction()
 
-# qel_check_generator_version(<qelgen> <what it is> <what to do>)
+# qel_program_kind(<variable> <file>)
+#
+# Sets <variable> to what the ELF header of <file> says of the machine that it is made for: a list
+# of its word size in bits, its byte order and its machine number; or to an empty list where
+# <file> is no ELF file, as a script is not.
+function(qel_program_kind variable file)
+  file(READ ${file} header LIMIT 20 HEX)
+  set(kind)
+  if(header MATCHES "^7f454c46(0[12])(0[12])........................(..)(..)$")
+    math(EXPR bits "${CMAKE_MATCH_1} * 32")
+    if(CMAKE_MATCH_2 STREQUAL "01")
+      set(order little-endian)
+      math(EXPR machine "0x${CMAKE_MATCH_4}${CMAKE_MATCH_3}")
+    else()
+      set(order big-endian)
+      math(EXPR machine "0x${CMAKE_MATCH_3}${CMAKE_MATCH_4}")
+    endif()
+    set(kind ${bits} ${order} ${machine})
+  endif()
+  set(${variable} ${kind} PARENT_SCOPE)
+endfunction()
+
+# The names of the machines that ELF numbers, which a message gives: the common ones.
+set(QEL_ELF_MACHINES 2 SPARC 3 x86 4 m68k 8 MIPS 20 PowerPC 21 PowerPC64 22 S/390 40 ARM 43
+  "SPARC V9" 50 IA-64 62 x86-64 183 AArch64 243 RISC-V 258 LoongArch)
+# The machines whose kernel may run the programs of another, each before that one: its 32-bit kind.
+set(QEL_ELF_COMPANIONS 62 3 183 40 21 20)
+
+# qel_describe_program_kind(<variable> <kind> <other kind>)
+#
+# Sets <variable> to the words for <kind>, as qel_program_kind gives it, beside <other kind>: its
+# byte order only where the two differ in it.
+function(qel_describe_program_kind variable kind other)
+  list(GET kind 0 bits)
+  list(GET kind 1 order)
+  list(GET kind 2 machine)
+  list(FIND QEL_ELF_MACHINES ${machine} at)
+  set(name "ELF machine ${machine}")
+  if(at GREATER_EQUAL 0 AND at MATCHES "[02468]$")
+    math(EXPR at "${at} + 1")
+    list(GET QEL_ELF_MACHINES ${at} name)
+  endif()
+  list(GET other 1 other_order)
+  set(${variable} "${bits}-bit ${name}" PARENT_SCOPE)
+  if(NOT order STREQUAL other_order)
+    set(${variable} "${bits}-bit ${order} ${name}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# qel_check_generator_version(<qelgen> <what it is> <what to do> <what to do for another machine>)
 #
 # Stops the configuration unless <qelgen> runs here and says the version of this project, whose
-# sources it must have been built from, as its output is compiled with them.
-function(qel_check_generator_version qelgen what advice)
+# sources it must have been built from, as its output is compiled with them. A program made for
+# another machine is told by its header, beside that of CMake, which runs here: before it runs
+# where the kernel cannot start it, as exec would then hand it to /bin/sh as a script, and after it
+# failed otherwise. One that a handler of binfmt_misc may start, or a 32-bit one of this machine,
+# is run.
+function(qel_check_generator_version qelgen what advice foreign_advice)
+  qel_program_kind(theirs ${qelgen})
+  qel_program_kind(ours ${CMAKE_COMMAND})
+  set(foreign FALSE)
+  if(theirs AND ours AND NOT theirs STREQUAL ours)
+    set(foreign TRUE)
+    qel_describe_program_kind(theirs_words "${theirs}" "${ours}")
+    qel_describe_program_kind(ours_words "${ours}" "${theirs}")
+    string(CONCAT foreign_answer "is a program for ${theirs_words}, and this machine runs those "
+      "for ${ours_words}, so it cannot run here")
+    list(GET theirs 1 2 their_machine)
+    list(GET ours 1 2 our_machine)
+    list(GET ours 2 our_number)
+    list(FIND QEL_ELF_COMPANIONS ${our_number} at)
+    set(companion)
+    if(at GREATER_EQUAL 0 AND at MATCHES "[02468]$")
+      math(EXPR at "${at} + 1")
+      list(GET QEL_ELF_COMPANIONS ${at} companion)
+      list(GET ours 1 our_order)
+      set(companion ${our_order} ${companion})
+    endif()
+    file(GLOB handlers /proc/sys/fs/binfmt_misc/*)
+    list(FILTER handlers EXCLUDE REGEX "/(register|status)$")
+    if(NOT their_machine STREQUAL our_machine AND NOT their_machine STREQUAL "${companion}"
+        AND NOT handlers)
+      message(FATAL_ERROR "${what} ${foreign_answer}. ${foreign_advice}")
+    endif()
+  endif()
   execute_process(COMMAND ${qelgen} --version
     OUTPUT_VARIABLE said
     ERROR_VARIABLE said
@@ -237,10 +385,12 @@ function(qel_check_generator_version qelgen what advice)
   if(status EQUAL 0 AND said STREQUAL wanted)
     return()
   endif()
-  if(NOT status EQUAL 0 AND NOT status MATCHES "^[0-9]+$")
+  if(status EQUAL 0 AND said MATCHES "^qelgen [^\n]+$")
+    message(FATAL_ERROR "${what} is ${said}, and this project needs ${wanted}. ${advice}")
+  elseif(foreign)
+    message(FATAL_ERROR "${what} ${foreign_answer}. ${foreign_advice}")
+  elseif(NOT status EQUAL 0 AND NOT status MATCHES "^[0-9]+$")
     set(answer "cannot run here (${status})")
-  elseif(status EQUAL 0 AND said MATCHES "^qelgen [^\n]+$")
-    set(answer "is ${said}, and this project needs ${wanted}")
   else()
     string(CONCAT answer "does not say its version, as ${wanted} does (qelgen --version "
       "answered ${status}: ${said})")
@@ -260,7 +410,8 @@ set(QEL_HOST_FLAGS -O2 -pthread -DNDEBUG -D_FORTIFY_SOURCE=2 -D_FILE_OFFSET_BITS
 # of each configuration that the build offers, and with those of a host above and the project's own
 # headers. A host may include any standard header before ours, so the generated code meets none of
 # these names. Beside each, a listing of the POSIX headers with the same flags, whose macros
-# attributes and literals keep clear of as well.
+# attributes and literals keep clear of as well. Last, in each mode, a listing as for a host
+# without the build's flags, which tells qelgen which macros come from those flags, as it says.
 function(qel_list_toolchain_macros variable)
   set(headers ${QEL_SOURCE_DIR}/cmake/StandardHeaders.h)
   set(posix_headers ${QEL_SOURCE_DIR}/cmake/PosixHeaders.h)
@@ -289,21 +440,29 @@ function(qel_list_toolchain_macros variable)
 
   set(listings)
   set(commands)
+  set(own -I${QEL_SOURCE_DIR}/src -include QelBase/QelBase.h)
   foreach(mode IN LISTS QEL_LANGUAGE_MODES)
     foreach(name flags IN ZIP_LISTS names flag_sets)
       separate_arguments(flags UNIX_COMMAND "${flags}")
       set(listing ${CMAKE_BINARY_DIR}/qelgen/macros-${mode}-${name})
-      set(own)
+      set(headers_of_host)
       if(name STREQUAL "host")
-        set(own -I${QEL_SOURCE_DIR}/src -include QelBase/QelBase.h)
+        set(headers_of_host ${own})
       endif()
       list(APPEND listings ${listing}.txt ${listing}-posix.txt)
       list(APPEND commands
-        COMMAND ${CMAKE_CXX_COMPILER} ${flags} -std=${mode} -w -dM -E -x c++ ${own} ${headers}
-          -o ${listing}.txt.new
+        COMMAND ${CMAKE_CXX_COMPILER} ${flags} -std=${mode} -w -dM -E -x c++ ${headers_of_host}
+          ${headers} -o ${listing}.txt.new
         COMMAND ${CMAKE_CXX_COMPILER} ${flags} -std=${mode} -w -dM -E -x c++ ${posix_headers}
           -o ${listing}-posix.txt.new)
     endforeach()
+  endforeach()
+  foreach(mode IN LISTS QEL_LANGUAGE_MODES)
+    set(listing ${CMAKE_BINARY_DIR}/qelgen/macros-${mode}-without-flags)
+    list(APPEND listings ${listing}.txt)
+    list(APPEND commands
+      COMMAND ${CMAKE_CXX_COMPILER} ${QEL_HOST_FLAGS} -std=${mode} -w -dM -E -x c++ ${own}
+        -DQEL_LISTING_WITHOUT_BUILD_FLAGS ${headers} -o ${listing}.txt.new)
   endforeach()
   set(${variable} ${listings} PARENT_SCOPE)
   get_property(listed GLOBAL PROPERTY QEL_MACROS_LISTED)

@@ -171,17 +171,6 @@ struct Sources {
   std::map<std::string, const Word*, std::less<>> maps;  // Enumerations, by MapName.
 };
 
-// The first of `listings` that defines `macro`.
-std::filesystem::path ListingOf(std::string_view macro,
-                                const std::vector<std::filesystem::path>& listings) {
-  for (const std::filesystem::path& listing : listings) {
-    const std::string text = ReadFile(listing);
-    const std::vector<std::string_view> names = MacroNames(text);
-    if (std::find(names.begin(), names.end(), macro) != names.end()) return listing;
-  }
-  return "the listings of macros";
-}
-
 // Reports `macro`, which the generated `path` uses, at the schema's name that the emitters made it
 // of, or, where it is a word of the generated code's own, at the listing that defines it. Returns
 // where a type may be named so: where the macro is one of POSIX alone, made of a type's name.
@@ -203,10 +192,11 @@ std::filesystem::path ListingOf(std::string_view macro,
             {{"path", path},
              {"macro", macro},
              {"name", source.name->text},
-             {"origin", ofPosix ? "the POSIX headers" : "the compiler or the standard headers"}}));
+             {"origin", OriginOf(macro, macros)}}));
   }
+  const std::filesystem::path listing = ListingOf(macro, macros.listings).withFlags;
   throw FileError(
-      ListingOf(macro, macros.listings),
+      listing.empty() ? "the listings of macros" : listing,
       Fill("the compiler defines ${macro}, which the generated ${path} uses as a word of its own "
            "and qelgen cannot rename: this file lists the macros that the compiler defines with "
            "the build's flags (CMAKE_CXX_FLAGS, and CMAKE_CXX_FLAGS_<CONFIG> of the configuration "

@@ -1,8 +1,10 @@
 #include "Names.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <unordered_set>
 
+#include "Files.h"
 #include "Text.h"
 
 namespace qelgen {
@@ -30,6 +32,10 @@ constexpr std::string_view kOwnNames = " QEL_BASE QEL_EXPORT STEP_KOVIX ";
 
 // What cmake/PosixHeaders.h defines, so that its listing says what it lists.
 constexpr std::string_view kPosixListingMark = "QEL_LISTING_OF_POSIX_HEADERS";
+
+bool Defines(const std::vector<std::string_view>& names, std::string_view macro) {
+  return std::find(names.begin(), names.end(), macro) != names.end();
+}
 
 bool IsIn(std::string_view names, std::string_view name) {
   return names.find(' ' + std::string(name) + ' ') != std::string_view::npos;
@@ -63,8 +69,8 @@ Macros ReadMacros(std::span<const std::string_view> listings) {
   std::unordered_set<std::string_view> ofPosix;
   for (const std::string_view listing : listings) {
     const std::vector<std::string_view> names = MacroNames(listing);
-    const bool isOfPosix = std::find(names.begin(), names.end(), kPosixListingMark) != names.end();
-    (isOfPosix ? ofPosix : ofLibraries).insert(names.begin(), names.end());
+    if (Defines(names, kListingWithoutFlagsMark)) continue;  // Read only to say where one is from.
+    (Defines(names, kPosixListingMark) ? ofPosix : ofLibraries).insert(names.begin(), names.end());
   }
   Macros macros;
   macros.ofLibraries.insert(ofLibraries.begin(), ofLibraries.end());
@@ -81,11 +87,37 @@ std::string Identifier(const std::string& name, const Macros& macros) {
   return IsIn(kReserved, name) || IsOwnName(name) || isMacro ? name + '_' : name;
 }
 
+MacroListing ListingOf(std::string_view macro, const std::vector<std::filesystem::path>& listings) {
+  MacroListing found;
+  for (const std::filesystem::path& listing : listings) {
+    const std::string text = ReadFile(listing);
+    const std::vector<std::string_view> names = MacroNames(text);
+    if (Defines(names, kListingWithoutFlagsMark)) {
+      found.isWithoutFlagsGiven = true;
+      found.isDefinedWithoutFlags = found.isDefinedWithoutFlags || Defines(names, macro);
+    } else if (found.withFlags.empty() && Defines(names, macro)) {
+      found.withFlags = listing;
+    }
+  }
+  return found;
+}
+
+std::string OriginOf(std::string_view macro, const Macros& macros) {
+  if (macros.ofPosix.contains(macro)) return "the POSIX headers";
+  const MacroListing found = ListingOf(macro, macros.listings);
+  if (!found.isWithoutFlagsGiven || found.isDefinedWithoutFlags || found.withFlags.empty()) {
+    return "the compiler or the standard headers";
+  }
+  return Fill(
+      "the build's flags, as ${listing} lists the macros that the compiler defines with them "
+      "(CMAKE_CXX_FLAGS, and CMAKE_CXX_FLAGS_<CONFIG> of the configuration in its name) and not "
+      "without them",
+      {{"listing", found.withFlags.string()}});
+}
+
 std::string WhyNoClassName(const std::string& name, const Macros& macros) {
   if (IsIn(kOwnNames, name)) return name + " is a name of the generated code itself";
-  if (macros.ofLibraries.contains(name)) {
-    return name + " is a macro of the compiler or the standard headers";
-  }
+  if (macros.ofLibraries.contains(name)) return name + " is a macro of " + OriginOf(name, macros);
   return "";
 }
 

@@ -155,6 +155,20 @@ if try_configure "$work/old-build" -DQEL_GENERATOR="$work/old"; then fail "An ol
 says "$work/old-build.log" "names $work/old, which is qelgen 0.1.0, and this project needs $version\. " &&
   says "$work/old-build.log" "cmake -S $project/generator -B qelgen-build" ||
   fail "An old qelgen was reported so: $(cat "$work/old-build.log")"
+# One for another machine, whose ELF header says so, is said to be one, and is not run: exec would
+# hand it to /bin/sh as a script.
+foreign_machine='\267\000' # AArch64, or x86-64 on AArch64.
+[ "$(uname -m)" != aarch64 ] || foreign_machine='\076\000'
+cp "$qelgen" "$work/foreign"
+printf "$foreign_machine" | dd of="$work/foreign" bs=1 seek=18 conv=notrunc 2>/dev/null
+if try_configure "$work/foreign-build" -DQEL_GENERATOR="$work/foreign"; then
+  fail "A qelgen for another machine ran"
+fi
+says "$work/foreign-build.log" "names $work/foreign, which is a program for 64-bit [^,]*, and this \
+machine runs those for 64-bit [^,]*, so it cannot run here\. Set QEL_GENERATOR to qelgen [^ ]*, \
+built with a compiler for the machine that builds, .* -B qelgen-build" &&
+  ! grep -q "answered" "$work/foreign-build.log" ||
+  fail "A qelgen for another machine was reported so: $(cat "$work/foreign-build.log")"
 
 # A macro of the build's flags that meets a word of the generated code's own is refused at the
 # listing of the first configuration whose flags define it, as a fault of the flags.
@@ -165,6 +179,16 @@ grep -q "^$work/flags/qelgen/macros-c++20-debug.txt: error: the compiler defines
   "$work/flags.log" &&
   grep -q "qelgen could not write the sources" "$work/flags.log" ||
   fail "A macro of the flags was reported so: $(cat "$work/flags.log")"
+# One that meets a name of the schema is refused at the name, as a macro of the flags, at the same
+# listing, which the build names as well.
+if try_configure "$work/flags" -DQEL_GENERATOR="$qelgen" -DCMAKE_CXX_FLAGS=-DLABELLED_POINT=1; then
+  fail "A macro of the flags that meets a name of the schema was taken"
+fi
+grep -q "^$project/schema/entities/linux/points.schema:32: error: LABELLED_POINT is a macro of \
+the build's flags, as $work/flags/qelgen/macros-c++20-debug.txt lists " "$work/flags.log" &&
+  says "$work/flags.log" "qelgen refused the schema in $project/schema, as a name of it, or one \
+made of a name, meets a macro .* which $work/flags/qelgen/macros-c++20-debug.txt lists, for" ||
+  fail "A macro of the flags that meets a name was reported so: $(cat "$work/flags.log")"
 
 printf 'entity\n' >>"$project/schema/entities/unix/users.schema"
 if try_configure "$work/refused" -DQEL_GENERATOR="$qelgen"; then fail "A bad schema was taken"; fi
@@ -199,28 +223,68 @@ CXX="$work/target-c++" cross_configure "$work/cross" \
   -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" || fail "Configuring a cross build failed: $(cat "$work/cross.log")"
 grep -q "^-- Building qelgen, .* for the machine that builds$" "$work/cross.log" ||
   fail "A cross build built no qelgen of its own: $(cat "$work/cross.log")"
-# A machine with no compiler on its PATH has the linker and Ninja still. There CXX_FOR_BUILD names
-# one, and a later configure, which the build may run in another environment, keeps it.
+# A machine with no compiler on its PATH has the assembler, the linker, ar and Ninja still. There
+# CXX_FOR_BUILD names one, and a later configure, which the build may run in another environment, keeps it; where it is
+# gone, and qelgen is built again, the message says that it was kept, and how to drop it.
 mkdir "$work/no-compiler"
-ln -s "$(command -v as)" "$(command -v ld)" "$(command -v ninja)" "$work/no-compiler"
-(export PATH="$work/no-compiler" CXX_FOR_BUILD="$compiler" &&
+ln -s "$(command -v as)" "$(command -v ld)" "$(command -v ar)" "$(command -v ninja)" \
+  "$work/no-compiler"
+printf '#!/bin/sh\nexec "%s" "$@"\n' "$compiler" >"$work/named-c++"
+chmod +x "$work/named-c++"
+(export PATH="$work/no-compiler" CXX_FOR_BUILD="$work/named-c++" &&
   cross_configure "$work/cross-named" -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" &&
   unset CXX_FOR_BUILD && "$cmake" "$work/cross-named" >"$work/cross-named.log" 2>&1) ||
   fail "A cross build with CXX_FOR_BUILD failed: $(cat "$work/cross-named.log")"
-while IFS='|' read -r setting said; do
+rm "$work/named-c++"
+touch "$project/generator/Names.cpp"
+if "$cmake" "$work/cross-named" >"$work/cross-named.log" 2>&1; then
+  fail "A cross build ran a CXX_FOR_BUILD that is gone"
+fi
+says "$work/cross-named.log" "CXX_FOR_BUILD named $work/named-c++ at an earlier configure of \
+$work/cross-named, which keeps it .* and it is none now: give CXX_FOR_BUILD another compiler, or \
+configure with -U QEL_CXX_FOR_BUILD to drop it\. This is a cross build" ||
+  fail "A CXX_FOR_BUILD that is gone was reported so: $(cat "$work/cross-named.log")"
+# One that names no compiler is not kept for a later configure.
+if (export CXX_FOR_BUILD=/nowhere/c++ && cross_configure "$work/cross-dropped" \
+  -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake") ||
+  (export PATH="$work/no-compiler" && cross_configure "$work/cross-dropped" \
+    -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake"); then
+  fail "A cross build without a compiler for qelgen ran"
+fi
+says "$work/cross-dropped.log" "No C++ compiler was found for the machine that builds, where \
+qelgen, which writes the sources of the schema, runs\. " ||
+  fail "A CXX_FOR_BUILD that names none was kept: $(cat "$work/cross-dropped.log")"
+# A compiler for another machine, as its programs' ELF header says.
+cat >"$work/foreign-c++" <<EOF
+#!/bin/sh
+"$compiler" "\$@" || exit
+case " \$* " in *" -c "*) exit 0 ;; esac
+out=a.out
+previous=
+for argument; do
+  [ "\$previous" != -o ] || out=\$argument
+  previous=\$argument
+done
+printf '$foreign_machine' | dd of="\$out" bs=1 seek=18 conv=notrunc 2>/dev/null
+EOF
+chmod +x "$work/foreign-c++"
+while IFS='|' read -r setting said named; do
   if (export "$setting" && cross_configure "$work/cross-failing" \
     -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake"); then
     fail "A cross build with $setting ran"
   fi
   says "$work/cross-failing.log" "$said\. This is a cross build, .* set CXX_FOR_BUILD to a \
 compiler for the machine that builds, or QEL_GENERATOR to qelgen 0.99.1 built for it, .* -B \
-qelgen-build" && ! grep -q '"CXX"' "$work/cross-failing.log" ||
+qelgen-build" && ! grep -q '"CXX"' "$work/cross-failing.log" &&
+    { [ "$named" != none ] || ! grep -q -- "-DCMAKE_CXX_COMPILER=${setting#*=}" \
+      "$work/cross-failing.log"; } ||
     fail "A cross build with $setting was reported so: $(cat "$work/cross-failing.log")"
   rm -r "$work/cross-failing"
 done <<EOF
-CXX_FOR_BUILD=/nowhere/c++|No C++ compiler was found for the machine that builds, .* (CXX_FOR_BUILD names /nowhere/c++, which is none)
-PATH=$work/no-compiler|No C++ compiler was found for the machine that builds, where qelgen, which writes the sources of the schema, runs
-CXX_FOR_BUILD=$work/target-c++|The qelgen built in .* for the machine that builds cannot run here ([^)]*)
+CXX_FOR_BUILD=/nowhere/c++|No C++ compiler was found for the machine that builds, .* (CXX_FOR_BUILD names /nowhere/c++, which is none)|none
+PATH=$work/no-compiler|No C++ compiler was found for the machine that builds, where qelgen, which writes the sources of the schema, runs|
+CXX_FOR_BUILD=$work/target-c++|The qelgen built in .* for the machine that builds cannot run here ([^)]*)|
+CXX_FOR_BUILD=$work/foreign-c++|The qelgen built in .* for the machine that builds is a program for 64-bit [^,]*, and this machine runs those for 64-bit [^,]*, so it cannot run here\. $work/foreign-c++, which built it, makes programs for another machine as well|none
 EOF
 
 # The command that a message suggests builds a qelgen that runs here, of the version of the

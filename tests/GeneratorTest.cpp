@@ -627,6 +627,53 @@ TEST(Generator, RefusesAMacroOfTheFlagsThatIsAWordOfItsOwn) {
   }
 }
 
+// A macro of the build's flags that meets a name of the schema, or one made of it, is said to come
+// from the flags, at the first listing made with them that defines it, where a listing made without
+// them lacks it; that listing renames nothing itself. Without such a listing, or where it defines
+// the macro too, qelgen cannot tell, and names the compiler and the standard headers.
+TEST(Generator, SaysThatAMacroThatMeetsANameComesFromTheFlags) {
+  struct Case {
+    const char* schema;
+    bool withoutFlagsGiven;
+    std::string reason;
+  };
+  const std::string fromFlags =
+      " is a macro of the build's flags, as ${listing} lists the macros that the compiler defines "
+      "with them (CMAKE_CXX_FLAGS, and CMAKE_CXX_FLAGS_<CONFIG> of the configuration in its name) "
+      "and not without them";
+  const std::vector<Case> cases = {
+      {"entity POINT 11", true, "POINT" + fromFlags + ", so no class can take it"},
+      {"enumeration KIND\n  X", true,
+       "the generated frame/LoadOrder.cpp makes kind_map of KIND, and kind_map" + fromFlags},
+      {"entity EOF 11", true,
+       "EOF is a macro of the compiler or the standard headers, so no class can take it"},
+      {"entity POINT 11", false,
+       "POINT is a macro of the compiler or the standard headers, so no class can take it"}};
+  for (const Case& fault : cases) {
+    const Scratch scratch("qelgen-flags");
+    fs::create_directories(scratch.root / "schema/entities/area");
+    std::ofstream(scratch.root / "schema/entities/area/a.schema") << fault.schema;
+    std::ofstream(scratch.root / "plain.txt") << "#define linux 1\n";
+    std::ofstream(scratch.root / "flags.txt")
+        << "#define EOF (-1)\n#define POINT 1\n#define kind_map\n";
+    std::ofstream(scratch.root / "bare.txt")
+        << "#define " << kListingWithoutFlagsMark << "\n#define EOF (-1)\n";
+    std::vector<fs::path> listings = {scratch.root / "plain.txt", scratch.root / "flags.txt"};
+    if (fault.withoutFlagsGiven) listings.push_back(scratch.root / "bare.txt");
+    const Outcome outcome = GenerateSources(scratch.root / "schema", scratch.out, listings);
+    EXPECT_EQ(outcome.status, Status::kSchemaRefused) << fault.schema;
+    EXPECT_EQ(
+        outcome.report,
+        QEL_BASE::Escape((scratch.root / "schema/entities/area/a.schema").string() +
+                         ":1: error: " + Fill(fault.reason, {{"listing", listings[1].string()}})))
+        << fault.schema;
+  }
+  const std::string bare =
+      "#define " + std::string(kListingWithoutFlagsMark) + "\n#define only 1\n";
+  const std::array<std::string_view, 2> listings = {"#define POINT 1\n", bare};
+  EXPECT_EQ(ReadMacros(listings).ofLibraries, Macros::Names{"POINT"});
+}
+
 // In a directory of its own, all that stands is qelgen's to replace or remove, and it follows no
 // link: it removes one as a link, wherever it stands, and leaves what it leads to alone. What it
 // removes or replaces it never reads: here a sparse file of a terabyte.
