@@ -1,6 +1,7 @@
 #include <QelBase/QelAttributeVisitor.h>
 #include <QelBase/QelEnumeration.h>
 #include <QelBase/internal/Escape.h>
+#include <QelBase/internal/NestedValues.h>
 #include <QelBase/internal/ShowValue.h>
 
 #include <algorithm>
@@ -14,17 +15,19 @@ namespace QEL_BASE {
 namespace {
 
 // The literals of an enumeration by their positions, as a refusal lists them: "its literals are
-// EXA, PETA, TERA", or "it has no literals". Those of a host's map are its texts, so each is
-// escaped.
-std::string LiteralsOf(const QelEnumeration::LiteralMap& literals) {
+// EXA, PETA, TERA", or "it has no literals". A host's class gives texts of its own, so each of
+// those is quoted, as the names of schemas are: one literal "A, B" and two, "A" and "B", differ.
+std::string LiteralsOf(QelEnumeration& holder, const QelEnumeration::LiteralMap& literals) {
   if (literals.empty()) return "it has no literals";
+  const bool areOurs = NestedValues::WritesOwnText(holder);
   std::vector<std::pair<int, const std::string*>> byPosition;
   byPosition.reserve(literals.size());
   for (const auto& [text, position] : literals) byPosition.emplace_back(position, &text);
   std::sort(byPosition.begin(), byPosition.end());
   std::string list = "its literals are ";
   for (std::size_t i = 0; i < byPosition.size(); ++i) {
-    list.append(i == 0 ? "" : ", ").append(Escape(*byPosition[i].second));
+    const std::string& text = *byPosition[i].second;
+    list.append(i == 0 ? "" : ", ").append(areOurs ? Escape(text) : Quote(text));
   }
   return list;
 }
@@ -66,7 +69,7 @@ void QelEnumeration::SetQelEnumeration(const std::string& literal, const Literal
   const auto found = literals->find(literal);
   if (found == literals->end()) {
     throw std::invalid_argument(DescribeHolder(*this) + " has no literal " + Quote(literal) + "; " +
-                                LiteralsOf(*literals));
+                                LiteralsOf(*this, *literals));
   }
   literal_ = &*found;
   MarkPresent();
@@ -77,7 +80,7 @@ void QelEnumeration::SetQelEnumeration(int position, const LiteralMap* literals)
                                   [&](const auto& literal) { return literal.second == position; });
   if (found == literals->end()) {
     throw std::invalid_argument(DescribeHolder(*this) + " has no position " +
-                                std::to_string(position) + "; " + LiteralsOf(*literals) +
+                                std::to_string(position) + "; " + LiteralsOf(*this, *literals) +
                                 ", from position 0");
   }
   literal_ = &*found;
