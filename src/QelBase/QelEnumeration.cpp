@@ -3,6 +3,7 @@
 #include <QelBase/internal/Escape.h>
 #include <QelBase/internal/NestedValues.h>
 #include <QelBase/internal/ShowValue.h>
+#include <QelBase/internal/SourceClasses.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -41,7 +42,21 @@ QelEnumeration::QelEnumeration(QelCopier copier) : copier_(copier) {}
 QelEnumeration::QelEnumeration(QelCopier copier, OwnClass /*claim*/)
     : isOwnClass_(true), copier_(copier) {}
 
-QelEnumeration::QelEnumeration(const QelEnumeration& other) : QelEnumeration() { *this = other; }
+// A class of ours constructs its copies itself, and so sliced copies take the plain copier, as
+// they always did. A host's class may leave its copies to this constructor: such a copy takes the
+// copier, and copies by it once it proves to be of the source's class. Its literal is a host's
+// text either way.
+QelEnumeration::QelEnumeration(const QelEnumeration& other) : QelEnumeration() {
+  if (!other.isOwnClass_) {
+    isOwnClass_ = false;
+    const SourceClasses::Number source = SourceClasses::ForCopyOf(other, other.source_);
+    if (source != 0) {
+      copier_ = other.copier_;
+      source_ = source;
+    }
+  }
+  *this = other;
+}
 
 QelEnumeration& QelEnumeration::operator=(const QelEnumeration& other) {
   QelAttribute::operator=(other);
@@ -63,7 +78,24 @@ int QelEnumeration::GetQelEnumeration() { return Literal().second; }
 
 std::string QelEnumeration::GetQelEnumerationString() { return Literal().first; }
 
-std::unique_ptr<QelAttribute> QelEnumeration::Clone() const { return copier_(*this); }
+// The copier makes one of its class, also from a holder of a class derived from it that names no
+// copier: a copy that took the copier from that holder is of the class whatever its source. A
+// plain enumeration never is.
+std::unique_ptr<QelAttribute> QelEnumeration::Clone() const {
+  const QelCopier copier = Copier();
+  std::unique_ptr<QelAttribute> copy = copier(*this);
+  if (isOwnClass_) return copy;
+  auto* made = dynamic_cast<QelEnumeration*>(copy.get());
+  if (made != nullptr && !made->isOwnClass_ && made->copier_ == copier &&
+      typeid(*made) != typeid(QelEnumeration)) {
+    made->source_ = 0;
+  }
+  return copy;
+}
+
+QelCopier QelEnumeration::CopierOfACopy() const {
+  return SourceClasses::IsOf(*this, source_) ? copier_ : &CopyAs<QelEnumeration>;
+}
 
 void QelEnumeration::SetQelEnumeration(const std::string& literal, const LiteralMap* literals) {
   const auto found = literals->find(literal);
