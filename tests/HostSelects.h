@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -93,7 +94,7 @@ class NamingItsCopier : public Base {
   }
 
   std::string mark;
-  static inline long copies = 0;
+  static inline std::atomic<long> copies = 0;  // Of all threads.
 
  protected:
   explicit NamingItsCopier(Naming naming) : Base(naming) {}
@@ -146,9 +147,9 @@ void ExpectEveryCopyOfItsClass() {
       {"its copy constructor", [&] { return std::make_unique<Inner>(source); }},
       {"its copy constructor, of a copy of a copy",
        [&] {
-         const Inner copy(source);
-         const Inner copyOfCopy(copy);
-         return std::make_unique<Inner>(copyOfCopy);
+         const auto copy = std::make_unique<Inner>(source);
+         const auto copyOfCopy = std::make_unique<Inner>(*copy);
+         return std::make_unique<Inner>(*copyOfCopy);
        }},
       {"its copier, of a copy of a copy", [&] { return CloneOf(*CloneOf(*source.Clone())); }},
       {"its copier, of a copy that its copy constructor made",
@@ -176,10 +177,10 @@ void ExpectEveryCopyOfItsClass() {
     EXPECT_EQ(static_cast<const Inner&>(holder).mark, "marked");
     EXPECT_EQ(made->ToString(), text);
 
-    const long before = Inner::copies;
+    const long before = Inner::copies.load();
     const std::unique_ptr<QelAttribute> again = CloneOf(holder);
     const QelAttribute& copied = *again;
-    EXPECT_EQ(Inner::copies, before + 1);
+    EXPECT_EQ(Inner::copies.load(), before + 1);
     EXPECT_EQ(typeid(copied), typeid(Inner));
     EXPECT_EQ(again->ToString(), text);
   }
@@ -212,14 +213,14 @@ void ExpectNoSliceCopiedByTheHostsCopier() {
   };
   for (const auto& [way, slice] : slices) {
     SCOPED_TRACE(way);
-    const long before = Inner::copies;
+    const long before = Inner::copies.load();
     std::unique_ptr<QelAttribute> made = slice();
     const std::unique_ptr<QelAttribute> copy = CloneOf(*made);
     const std::unique_ptr<QelAttribute> copyOfCopy = CloneOf(*copy);
     QelAggregation list;
     list.AddValue(made.release());
     QelAggregation listCopy(list);
-    EXPECT_EQ(Inner::copies, before);
+    EXPECT_EQ(Inner::copies.load(), before);
     for (QelAttribute* holder : {copy.get(), copyOfCopy.get(), listCopy.GetQelElements()->back()}) {
       const QelAttribute& copied = *holder;
       EXPECT_EQ(typeid(copied), typeid(Plain));

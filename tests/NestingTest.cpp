@@ -319,10 +319,10 @@ TEST(Nesting, AChainOfAHostsSelectsThatTheBaseCopiesKeepsItsClassAtEveryLevel) {
   constexpr int kChain = 1'000;
   QelAggregation list;
   Nest(list, Through::SelectsThatTheBaseCopies, kChain);
-  const long before = CopiedByTheBase::copies;
+  const long before = CopiedByTheBase::copies.load();
   QelAggregation copy(list);
   QelAggregation copyOfCopy(copy);
-  EXPECT_EQ(CopiedByTheBase::copies - before, 2 * kChain);
+  EXPECT_EQ(CopiedByTheBase::copies.load() - before, 2 * kChain);
 
   QelAttribute* level = copyOfCopy.GetQelElements()->front();
   for (int depth = 0; depth < kChain; ++depth) {
