@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "HostSelects.h"
 #include "Support.h"
 
 namespace STEP_KOVIX {
@@ -31,6 +32,13 @@ TEST(Enumeration, ARenamedEnumeratorKeepsItsLiteral) {
   NULL_STYLE style;
   style.SetQelEnumeration(NULL_STYLE::Enumeration::NULL_);
   EXPECT_EQ(style.GetQelEnumerationString(), "NULL");
+}
+
+// A host's enumeration class that leaves its copies to the base keeps its class through every
+// copy, whether it derives from the plain enumeration or from another such class. An enumeration
+// sliced from it is never copied by its copier.
+TEST(Enumeration, ACopyOfAHostsEnumerationIsOfItsClassHoweverItWasMade) {
+  ExpectAHostsClassKeptInItsCopies<QelEnumeration>();
 }
 
 // Referring to the statics may give this program its own copies, which the library has to fill.

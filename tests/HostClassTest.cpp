@@ -2,11 +2,13 @@
 // the records that it needs, and finds them again where the process has run it before.
 #include <QelKOVIX/QelKOVIX.h>
 
+#include <array>
 #include <barrier>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "HostSelects.h"
 #include "HostSupport.h"
 #include "JoinedThread.h"
 
@@ -150,6 +152,45 @@ void RefuseBadArgumentsBeforeTheFactoryRuns() {
   EXPECT_EQ(host::Made::made, made);
 }
 
+// Copies a holder of a host's class again and again, once all threads have started, and counts
+// the copies of copies that are not of the class whose copier it names.
+template <class Holder, class Copied = Holder>
+int CopyOnceStarted(std::barrier<>& start, const Holder& source) {
+  start.arrive_and_wait();
+  int wrong = 0;
+  for (int round = 0; round < 2000; ++round) {
+    const std::unique_ptr<QelAttribute> again = CloneOf(Holder(source));
+    const QelAttribute& copied = *again;
+    if (typeid(copied) != typeid(Copied)) ++wrong;
+  }
+  return wrong;
+}
+
+// Threads that copy the holders of host's classes at once, each class numbered on the way, find
+// every copy of its class.
+void CopyHostsHoldersOnThreadsAtOnce() {
+  NamingItsCopier<QelSelect> select;
+  NamingItsCopier<NamingItsCopier<QelSelect>> innerSelect;
+  NamingItsCopier<QelEnumeration> enumeration;
+  NamingNoCopier<NamingItsCopier<QelEnumeration>> derivedEnumeration;
+  select.Fill();
+  innerSelect.Fill();
+  enumeration.Fill();
+  derivedEnumeration.Fill();
+  std::barrier start(4);
+  std::array<int, 4> wrong = {};
+  {
+    JoinedThread first([&] { wrong[0] = CopyOnceStarted(start, select); });
+    JoinedThread second([&] { wrong[1] = CopyOnceStarted(start, innerSelect); });
+    JoinedThread third([&] { wrong[2] = CopyOnceStarted(start, enumeration); });
+    JoinedThread fourth([&] {
+      wrong[3] = CopyOnceStarted<decltype(derivedEnumeration), NamingItsCopier<QelEnumeration>>(
+          start, derivedEnumeration);
+    });
+  }
+  EXPECT_EQ(wrong, (std::array<int, 4>{}));
+}
+
 class HostClass : public testing::TestWithParam<HostCase> {};
 
 TEST_P(HostClass, IsBorne) { RunWithin(GetParam().run); }
@@ -162,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostCase{"LeaveAUtilityThatRegistersMeanwhile", LeaveAUtilityThatRegistersMeanwhile},
         HostCase{"NameTheClassInTheDefaultLine", NameTheClassInTheDefaultLine},
         HostCase{"RefuseToWriteAMemberThatTheClassLacks", RefuseToWriteAMemberThatTheClassLacks},
-        HostCase{"RefuseBadArgumentsBeforeTheFactoryRuns", RefuseBadArgumentsBeforeTheFactoryRuns}),
+        HostCase{"RefuseBadArgumentsBeforeTheFactoryRuns", RefuseBadArgumentsBeforeTheFactoryRuns},
+        HostCase{"CopyHostsHoldersOnThreadsAtOnce", CopyHostsHoldersOnThreadsAtOnce}),
     NameOfCase);
 
 }  // namespace

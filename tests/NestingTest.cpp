@@ -32,7 +32,9 @@ constexpr int kLevels = 200'000;
 constexpr int kLevels = 1'000'000;
 #endif
 
-enum class Through { Aggregates, Selects, GeneratedSelects, HostSelects };
+enum class Through { Aggregates, Selects, GeneratedSelects, HostSelects, SelectsThatTheBaseCopies };
+
+using CopiedByTheBase = NamingItsCopier<NamingItsCopier<QelSelect>>;
 
 // A host's select class whose copy assigns a list of its own, in which a select holds an aggregate:
 // a walk of its own within the walk that copies the outer value.
@@ -72,6 +74,9 @@ void Nest(QelAttribute& outermost, Through through, int levels) {
       case Through::HostSelects:
         inner = new Labelled;
         break;
+      case Through::SelectsThatTheBaseCopies:
+        inner = new CopiedByTheBase;
+        break;
     }
     open->AddValue(inner);
     open = inner;
@@ -94,7 +99,8 @@ TEST(Nesting, DeepValuesAreCopiedAssignedPrintedAndDestroyed) {
        {Case{Through::Aggregates, kLevels, "aggregates"},
         Case{Through::Selects, kLevels, "selects"},
         Case{Through::GeneratedSelects, kLevels, "generated selects"},
-        Case{Through::HostSelects, 1'000, "a host's selects"}}) {
+        Case{Through::HostSelects, 1'000, "a host's selects"},
+        Case{Through::SelectsThatTheBaseCopies, 1'000, "a host's selects that the base copies"}}) {
     SCOPED_TRACE(name);
     const std::string text = TextOf(levels);
     auto nested = std::make_unique<QelAggregation>();
@@ -304,6 +310,27 @@ TEST(Nesting, AChainOfAHostsSelectsCallsItsCopierInAListAsOftenAsAlone) {
     EXPECT_EQ(Link::calls, callsAlone);
     EXPECT_EQ(copy.ToString(), '(' + alone->ToString() + ')');
   }
+}
+
+// A chain of a host's selects that leave their copies to the base, each of which holds a list with
+// the next: at every level, a copy of the chain and a copy of that copy are of the class, each made
+// once by its copier.
+TEST(Nesting, AChainOfAHostsSelectsThatTheBaseCopiesKeepsItsClassAtEveryLevel) {
+  constexpr int kChain = 1'000;
+  QelAggregation list;
+  Nest(list, Through::SelectsThatTheBaseCopies, kChain);
+  const long before = CopiedByTheBase::copies.load();
+  QelAggregation copy(list);
+  QelAggregation copyOfCopy(copy);
+  EXPECT_EQ(CopiedByTheBase::copies.load() - before, 2 * kChain);
+
+  QelAttribute* level = copyOfCopy.GetQelElements()->front();
+  for (int depth = 0; depth < kChain; ++depth) {
+    const QelAttribute& holder = *level;
+    ASSERT_EQ(typeid(holder), typeid(CopiedByTheBase)) << "at the depth " << depth;
+    level = static_cast<QelSelect*>(level)->GetQelAggregation()->front();
+  }
+  EXPECT_EQ(level->GetQelLink(), 1);
 }
 
 TEST(Nesting, DeepRowsAreResolved) {

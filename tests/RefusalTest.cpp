@@ -249,6 +249,31 @@ TEST(Refusal, NamesATypeByTwoTextsThatNeverRunTogether) {
   }
 }
 
+// A host's enumeration lists its literals quoted, as a refusal names the schemas, so that no two
+// maps give one message however their texts hold the marks that join or quote them.
+TEST(Refusal, ListsTheLiteralsOfAHostsEnumerationThatNeverRunTogether) {
+  const std::vector<std::pair<QelEnumeration::LiteralMap, std::string>> maps = {
+      {{{"A, B", 0}}, "its literals are 'A, B'"},
+      {{{"A", 0}, {"B", 1}}, "its literals are 'A', 'B'"},
+      {{{"A', 'B", 0}}, "its literals are 'A'', ''B'"},
+      {{{"A'", 0}, {"'B", 1}}, "its literals are 'A''', '''B'"}};
+  for (const bool byPosition : {false, true}) {
+    std::set<std::string> messages;
+    for (const auto& [literals, shown] : maps) {
+      SCOPED_TRACE(shown);
+      try {
+        byPosition ? Listed().SetQelEnumeration(2, literals)
+                   : Listed().SetQelEnumeration("C", literals);
+        ADD_FAILURE() << "not refused";
+      } catch (const std::invalid_argument& error) {
+        EXPECT_THAT(error.what(), HasSubstr(shown));
+        messages.insert(error.what());
+      }
+    }
+    EXPECT_EQ(messages.size(), maps.size()) << "two maps give one message";
+  }
+}
+
 // A value of ours shows as its `ToString` writes it, which escapes a string's text once. A host's
 // text is escaped, and so is one of ours that holds a host's element anywhere: an element that
 // writes a line break and one that writes the escape of a line break give two texts.
@@ -311,7 +336,7 @@ TEST(Refusal, NamesWhatTheHolderTakes) {
          Listed().SetQelEnumeration("NO\\PE", {{"A\\B", 0}, {"BL\nUE", 1}, {"RED", 2}});
        },
        R"(the enumeration QEL_BASE::(anonymous namespace)::Listed has no literal 'NO\\PE'; its )"
-       R"(literals are A\\B, BL\X\0AUE, RED)"},
+       R"(literals are 'A\\B', 'BL\X\0AUE', 'RED')"},
       {[] { RawText("x").SetQelInteger(1); },
        "the holder QEL_BASE::(anonymous namespace)::RawText cannot take the integer 1"},
       {[] { STEP_KOVIX::KNOT_TYPE().SetQelEnumeration("MILI"); },

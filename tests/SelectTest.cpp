@@ -138,6 +138,13 @@ TEST(Select, AHostsSelectClassIsCopiedWholeWithinAList) {
   expectCopied(new HostSelect<Copier::FromItsOwnSelect>);
 }
 
+// A host's select class that leaves its copies to the base keeps its class through every copy,
+// whether it derives from the plain select or from another such class. A select sliced from it is
+// never copied by its copier.
+TEST(Select, ACopyOfAHostsSelectIsOfItsClassHoweverItWasMade) {
+  ExpectAHostsClassKeptInItsCopies<QelSelect>();
+}
+
 // The select goes on owning what it holds, also once that is withdrawn, so it must not adopt it.
 TEST(Select, RefusesTheValueThatItHoldsAndKeepsIt) {
   const std::vector<std::pair<const char*, std::function<void(QelSelect&)>>> values = {

@@ -86,7 +86,8 @@ class QEL_EXPORT QelAttribute {
 };
 
 /// Copies a holder as its own class, so that a deep copy keeps the class of a select or an
-/// enumeration. Those classes hand their base `&CopyAs<Class>`.
+/// enumeration. Those classes hand their base `&CopyAs<Class>`, and the base calls it only on a
+/// holder of that class or of one derived from it.
 using QelCopier = std::unique_ptr<QelAttribute> (*)(const QelAttribute& source);
 
 template <class Holder>

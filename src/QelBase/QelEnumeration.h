@@ -2,6 +2,7 @@
 
 #include <QelBase/QelAttribute.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -11,7 +12,9 @@ namespace QEL_BASE {
 
 /// The base of the enumeration classes: holds one literal of the map that the class passes in. A
 /// copy of a class of yours derived from a generated enumeration is of that enumeration, here as
-/// anywhere.
+/// anywhere. A class of yours that names its copier keeps it in its copies, as a select class of
+/// yours does, and an enumeration copied from one of yours that is not of its class, such as a
+/// plain one, is copied as a plain one, never by your copier.
 ///
 /// A message shows the text of a generated enumeration as it is, as it shows those of the base
 /// runtime's holders: such a class says so when it constructs this base. The text of a class of
@@ -54,12 +57,21 @@ class QEL_EXPORT QelEnumeration : public QelAttribute {
 
  private:
   const LiteralMap::value_type& Literal();
+  /// The copier of the class that the holder is of: the one that its constructor was given, or, in
+  /// a copy that took a host's copier from its source, that copier where the copy is of the
+  /// source's class, and the plain one where it is not, as in a plain enumeration copied from a
+  /// host's.
+  QelCopier Copier() const { return source_ == 0 ? copier_ : CopierOfACopy(); }
+  QelCopier CopierOfACopy() const;
 
   friend class NestedValues;
 
-  // These two belong to the object's class, so they are neither copied nor assigned. The mark
-  // stands first, where it fits in what the base leaves free.
+  // These belong to the object's class, so they are never assigned; a copy of a host's class takes
+  // them from its source. The first two stand where they fit in what the base leaves free. In such
+  // a copy, `source_` is the number that `SourceClasses` gave the source's class; 0 where the
+  // constructor of the holder's own class chose the copier.
   bool isOwnClass_ = false;
+  std::uint16_t source_ = 0;
   QelCopier copier_;
   const LiteralMap::value_type* literal_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <QelBase/internal/Escape.h>
 #include <QelBase/internal/NestedValues.h>
 #include <QelBase/internal/ShowValue.h>
+#include <QelBase/internal/SourceClasses.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -21,6 +22,12 @@ namespace {
 
 constexpr QelSelectClass kPlainSelect{
     &CopyAs<QelSelect>, {}, &typeid(QelSelect), &MakeEmpty<QelSelect>};
+
+// The classes that the walks open: the plain one and the generated ones, which name themselves
+// and give a maker of an empty select.
+bool IsOurs(const QelSelectClass& selectClass) {
+  return selectClass.ownClass != nullptr && selectClass.makeEmpty != nullptr;
+}
 
 constexpr std::string_view kLiteralForm = "a literal is made of A to Z, 0 to 9 and _";
 constexpr std::string_view kTypeNameForm =
@@ -87,7 +94,21 @@ QelSelect::QelSelect(const QelSelectClass* selectClass) : class_(selectClass) {
   NestedValues::Admit(*this);
 }
 
-QelSelect::QelSelect(const QelSelect& other) : QelSelect() { *this = other; }
+// A class of ours constructs its copies itself, and so sliced copies take the plain class, as
+// they always did. A host's class may leave its copies to this constructor: such a copy takes the
+// class, and is of it once it proves to be of the source's class. Where no number is left, it is
+// a plain select.
+QelSelect::QelSelect(const QelSelect& other) : QelSelect() {
+  const QelSelectClass* otherClass = other.Class();
+  if (otherClass != nullptr && !IsOurs(*otherClass)) {
+    const SourceClasses::Number source = SourceClasses::ForCopyOf(other, other.source_);
+    if (source != 0) {
+      class_ = otherClass;
+      source_ = source;
+    }
+  }
+  *this = other;
+}
 
 QelSelect& QelSelect::operator=(const QelSelect& other) {
   Take(other, DeepCopy(other.value_.get()));
@@ -215,8 +236,9 @@ std::vector<QelAttribute*>* QelSelect::GetQelAggregation() {
 int QelSelect::GetQelEnumeration() {
   if (!IsQelEnumeration()) ThrowHoldsNo("literal");
   auto& literal = static_cast<UntypedLiteral&>(*value_);
-  const bool isImplied = class_->enumerations.size() == 1 && !literal.IsLogical();
-  for (const auto& [name, positionOf] : class_->enumerations) {
+  const QelSelectClass& selectClass = *Class();
+  const bool isImplied = selectClass.enumerations.size() == 1 && !literal.IsLogical();
+  for (const auto& [name, positionOf] : selectClass.enumerations) {
     if (isImplied || std::find(names_.begin(), names_.end(), name) != names_.end()) {
       return positionOf(literal.GetQelEnumerationString());
     }
@@ -238,7 +260,23 @@ bool QelSelect::IsQelEnumeration() { return HeldKind() == Kind::Enumeration; }
 
 QelAttribute* QelSelect::GetQelSelectValue() { return IsPresent() ? value_.get() : nullptr; }
 
-std::unique_ptr<QelAttribute> QelSelect::Clone() const { return class_->copier(*this); }
+// The copier makes one of its class, also from a holder of a class derived from it that names no
+// copier: a copy that took the class from that holder is of the class whatever its source. A plain
+// select never is.
+std::unique_ptr<QelAttribute> QelSelect::Clone() const {
+  const QelSelectClass* selectClass = Class();
+  std::unique_ptr<QelAttribute> copy = selectClass->copier(*this);
+  if (IsOurs(*selectClass)) return copy;
+  auto* made = dynamic_cast<QelSelect*>(copy.get());
+  if (made != nullptr && made->class_ == selectClass && typeid(*made) != typeid(QelSelect)) {
+    made->source_ = 0;
+  }
+  return copy;
+}
+
+const QelSelectClass* QelSelect::ClassOfACopy() const {
+  return SourceClasses::IsOf(*this, source_) ? class_ : &kPlainSelect;
+}
 
 bool QelSelect::CheckType(const std::string& name) {
   return HeldKind() != Kind::None && std::find(names_.begin(), names_.end(), name) != names_.end();

@@ -2,6 +2,7 @@
 
 #include <QelBase/QelAttribute.h>
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -60,9 +61,14 @@ int PositionIn(const std::string& literal) {
 ///
 /// Copies are deep. A select class of your own keeps its destructor, copier and `ToString` wherever
 /// it stands, also when it holds an aggregate and stands in one; how deep such values nest is then
-/// bounded by the stack, since its own functions run. Holders have no virtual copy: a copy of a
-/// class of yours derived from a generated select, or from this one through its default
-/// constructor, is of that base class, here as anywhere.
+/// bounded by the stack, since its own functions run. A copy of it is of its class however often
+/// it is copied, by its copier or by a copy constructor that leaves the base to this one, and so
+/// is the copier's copy of a class derived from it that names no copier. Holders have no virtual
+/// copy: a copy of a class of yours derived from a generated select, or from this one through its
+/// default constructor, is of that base class, here as anywhere. A select that is not of the class
+/// of the select it was copied from, such as a plain select copied from one of yours, is copied as
+/// a plain select and never by your copier; so is one of your class that its copy constructor
+/// made from one of a class derived from it.
 class QEL_EXPORT QelSelect : public QelAttribute {
  public:
   QelSelect();
@@ -125,11 +131,20 @@ class QEL_EXPORT QelSelect : public QelAttribute {
 
   Kind HeldKind() const { return IsPresent() ? kind_ : Kind::None; }
   void Hold(Kind kind, std::unique_ptr<QelAttribute> value);
+  /// The class that the select is of: the one that its constructor was given, or, in a copy that
+  /// took a host's class from its source, that class where the copy is of the source's class, and
+  /// the plain one where it is not, as in a plain select copied from a host's.
+  const QelSelectClass* Class() const { return source_ == 0 ? class_ : ClassOfACopy(); }
+  const QelSelectClass* ClassOfACopy() const;
 
   Kind kind_ = Kind::None;
   bool valueIsNewer_ = false;  // A value was set after the last name.
   Naming naming_ = Naming::NotSeenYet;
-  const QelSelectClass* class_;  // Neither copied nor assigned.
+  // In a copy that took a host's class from its source, the number that `SourceClasses` gave the
+  // source's class; 0 where the constructor of the select's own class chose it. In the room that
+  // the members before leave free.
+  std::uint16_t source_ = 0;
+  const QelSelectClass* class_;  // Taken by a copy of a host's class, as above; never assigned.
   std::unique_ptr<QelAttribute> value_;
   std::vector<std::string> names_;
 };

@@ -24,7 +24,7 @@ struct NestedValues::Opening {
       return;
     }
     auto* candidate = static_cast<QelSelect*>(element);
-    const QelSelectClass* selectClass = candidate->class_;
+    const QelSelectClass* selectClass = candidate->Class();
     if (selectClass != nullptr && selectClass->ownClass != nullptr &&
         selectClass->makeEmpty != nullptr && typeid(*candidate) == *selectClass->ownClass) {
       select = candidate;
@@ -59,7 +59,7 @@ bool NestedValues::IsOwnEnumeration(const QelAttribute& holder) {
 
 std::string_view NestedValues::TypesOfSelect(const QelAttribute& holder) {
   if (holder.shape_ != kSelect) return {};
-  const QelSelectClass* selectClass = static_cast<const QelSelect&>(holder).class_;
+  const QelSelectClass* selectClass = static_cast<const QelSelect&>(holder).Class();
   return selectClass != nullptr ? selectClass->types : std::string_view();
 }
 
@@ -167,7 +167,7 @@ std::unique_ptr<QelAttribute> NestedValues::CopyNesting(QelAttribute* element, P
   auto value = std::make_unique<QelAggregation>();
   static_cast<QelAttribute&>(*value) = *from;
   QelAggregation* to = value.get();
-  std::unique_ptr<QelSelect> copy = source.class_->makeEmpty();
+  std::unique_ptr<QelSelect> copy = source.Class()->makeEmpty();
   copy->Take(source, std::move(value));
   pending.emplace_back(from, to);
   return copy;

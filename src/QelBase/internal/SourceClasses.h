@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QelBase/QelAttribute.h>
+
+#include <cstdint>
+#include <typeinfo>
+
+namespace QEL_BASE {
+
+/// The classes of the holders that copies of a host's selects and enumerations were made from.
+///
+/// The copy constructor of `QelSelect` or `QelEnumeration` builds the base of a class that it
+/// cannot see, the host's class itself or a plain holder sliced from it. So a copy of a host's
+/// holder takes its copier and the number of its source's class, and is of that class where it is
+/// of exactly the source's class. Each number stands for one object of type information for the
+/// life of the process, and fits in the room that those holders leave free. Lookups take no lock.
+class SourceClasses {
+ public:
+  using Number = std::uint16_t;
+
+  /// The number of `source`, from 1; 0 once every number is taken. Throws std::bad_alloc, and then
+  /// changes nothing.
+  static Number NumberOf(const std::type_info& source);
+
+  /// Whether `holder` is of exactly the class that `NumberOf` gave `number`.
+  static bool IsOf(const QelAttribute& holder, Number number);
+
+  /// The number that a copy of `holder` takes, where the holder took `number` from its own source:
+  /// that one where the holder is of its class, or, where `number` is 0, the number of the
+  /// holder's class. 0 where it is of another class, or no number is left.
+  static Number ForCopyOf(const QelAttribute& holder, Number number) {
+    if (number == 0) return NumberOf(typeid(holder));
+    return IsOf(holder, number) ? number : 0;
+  }
+};
+
+}  // namespace QEL_BASE
