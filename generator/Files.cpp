@@ -474,10 +474,7 @@ Destination Resolve(const fs::path& output) {
     if (part.size() > NAME_MAX) throw FileError(path, "has a longer name than the system takes");
     missing.push_back(part);
   }
-  if (!missing.empty()) {
-    destination.standing = std::move(current);
-    destination.standingPath = currentPath;
-  } else if (!name.empty()) {
+  if (missing.empty() && !name.empty()) {
     // A `..` took back the missing names after the output's own.
     destination.standing = std::move(parent);
     destination.standingPath = currentPath.parent_path();
@@ -707,8 +704,8 @@ std::string ReadFile(const fs::path& path) {
 // only once, so that a link that leads back above itself is refused. What no link leads to is
 // read first, then what the links of that lead to, and so on, each in the order of their paths:
 // so of two paths to one directory, the one blamed is a link, the later where both are.
-Files ReadSchemaFiles(const fs::path& given, SchemaPlaces* places) {
-  const fs::path directory = WithoutTrailingSlashes(given);
+Files ReadSchemaFiles(const fs::path& directoryAsNamed, SchemaPlaces* places) {
+  const fs::path directory = WithoutTrailingSlashes(directoryAsNamed);
   SchemaPlaces own;
   SchemaPlaces& read = places == nullptr ? own : *places;
   Files files;
@@ -812,8 +809,8 @@ Files ReadSchemaFiles(const fs::path& given, SchemaPlaces* places) {
   return files;
 }
 
-void RefuseWhatTheBuildCannotFollow(const fs::path& given, const SchemaPlaces& places) {
-  const fs::path directory = WithoutTrailingSlashes(given);
+void RefuseWhatTheBuildCannotFollow(const fs::path& directoryAsNamed, const SchemaPlaces& places) {
+  const fs::path directory = WithoutTrailingSlashes(directoryAsNamed);
   const auto refuse = [](const std::string& name) -> std::string {
     const std::size_t bad = name.find_first_of("\n;[");
     if (bad == std::string::npos && !name.ends_with('\\')) return "";
@@ -833,8 +830,8 @@ void RefuseWhatTheBuildCannotFollow(const fs::path& given, const SchemaPlaces& p
   }
 }
 
-std::string Said(const Changes& changes, const fs::path& given) {
-  const fs::path output = WithoutTrailingSlashes(given);
+std::string Said(const Changes& changes, const fs::path& outputAsNamed) {
+  const fs::path output = WithoutTrailingSlashes(outputAsNamed);
   std::string said;
   for (const std::string& clause :
        {Clause(changes.made, output, "made", "generated file", "that was missing",

@@ -63,12 +63,13 @@ struct SchemaPlaces {
   std::vector<std::filesystem::path> read;
 };
 
-/// Reads every *.schema file below `directory`, and where they stand into `places`.
-Files ReadSchemaFiles(const std::filesystem::path& directory, SchemaPlaces* places = nullptr);
+/// Reads every *.schema file below the directory, and where they stand into `places`.
+Files ReadSchemaFiles(const std::filesystem::path& directoryAsNamed,
+                      SchemaPlaces* places = nullptr);
 
 /// Refuses a path that the schema was read by which the build cannot follow, as a list of CMake
-/// would split or join it: `directory` itself as a fault of the call, any below as the schema's.
-void RefuseWhatTheBuildCannotFollow(const std::filesystem::path& directory,
+/// would split or join it: the directory itself as a fault of the call, any below as the schema's.
+void RefuseWhatTheBuildCannotFollow(const std::filesystem::path& directoryAsNamed,
                                     const SchemaPlaces& places);
 
 /// Files of one kind that a run changed: how many, and the first by path, relative to the output.
@@ -87,8 +88,8 @@ struct Changes {
   Changed strays;
 };
 
-/// The status line that says `changes` in `output`, or an empty one where there are none.
-std::string Said(const Changes& changes, const std::filesystem::path& output);
+/// The status line that says `changes` in the output, or an empty one where there are none.
+std::string Said(const Changes& changes, const std::filesystem::path& outputAsNamed);
 
 /// What stands in the output directory, as a walk met it: each entry by its path relative to the
 /// directory, but the marker.

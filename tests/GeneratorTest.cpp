@@ -958,9 +958,9 @@ TEST(Generator, WorksFromAWorkingDirectoryDeeperThanTheLongestPath) {
   const std::string said = InAChild([&]() -> std::string {
     const std::string level(200, 'd');
     std::size_t depth = scratch.root.native().size();
-    if (chdir(scratch.root.c_str()) != 0) return std::string("cannot enter");
+    if (chdir(scratch.root.c_str()) != 0) return {"cannot enter"};
     for (; depth <= PATH_MAX; depth += level.size() + 1) {
-      if (mkdir(level.c_str(), 0777) != 0 || chdir(level.c_str()) != 0) return std::string("deep");
+      if (mkdir(level.c_str(), 0777) != 0 || chdir(level.c_str()) != 0) return {"deep"};
     }
     fs::create_directories("schema/types");
     std::ofstream("schema/types/t.schema") << "enumeration E\n  X";
