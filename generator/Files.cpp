@@ -240,24 +240,28 @@ enum class Overlap { kHeld, kOutput, kHolder };
 [[noreturn]] void RefuseOverlap(const SchemaPlace& place, Overlap overlap, const fs::path& path,
                                 bool isDirectory) {
   if (!place.link.empty()) {
-    const std::string where =
-        overlap == Overlap::kHeld ? "to " + path.string() +
-                                        ", in the directory of generated files, which qelgen "
-                                        "would remove"
-        : overlap == Overlap::kOutput
-            ? "to the directory of generated files, " + path.string() + ", which qelgen writes"
-            : "to a directory that would hold the directory of generated files, " + path.string();
+    std::string where;
+    switch (overlap) {
+      case Overlap::kHeld:
+        where = "to " + path.string() +
+                ", in the directory of generated files, which qelgen would remove";
+        break;
+      case Overlap::kOutput:
+        where = "to the directory of generated files, " + path.string() + ", which qelgen writes";
+        break;
+      case Overlap::kHolder:
+        where = "to a directory that would hold the directory of generated files, " + path.string();
+        break;
+    }
     throw FileError(place.link, "is a link that leads " + where + ": make it lead elsewhere", true);
   }
-  const std::string what = overlap == Overlap::kHolder ? "lies in " + place.path.string() +
-                                                             ", which qelgen reads as "
-                                                             "the schema"
-                           : !isDirectory ? "is " + place.path.string() +
-                                                " of the schema, which qelgen "
-                                                "would remove"
-                           : overlap == Overlap::kHeld
-                               ? AsOfTheSchema(path, place.path) + ", which qelgen would remove"
-                               : AsOfTheSchema(path, place.path) + ", which qelgen reads";
+  std::string what = "lies in " + place.path.string() + ", which qelgen reads as the schema";
+  if (overlap != Overlap::kHolder && !isDirectory) {
+    what = "is " + place.path.string() + " of the schema, which qelgen would remove";
+  } else if (overlap != Overlap::kHolder) {
+    what = AsOfTheSchema(path, place.path) +
+           (overlap == Overlap::kHeld ? ", which qelgen would remove" : ", which qelgen reads");
+  }
   throw FileError(path, what + ": write the generated files elsewhere");
 }
 
