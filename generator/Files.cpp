@@ -105,17 +105,13 @@ class OpenFile {
     return text;
   }
 
-  // All that is left of the file.
+  // All that is left of the file, also where it grew since it was looked at.
   std::string ReadAll(const fs::path& path) const {
     struct stat status = {};
     if (::fstat(descriptor_, &status) != 0) Fail(path, "cannot be read");
-    std::string text;
-    for (std::size_t size = static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)) + 1;;
-         size = text.size() + 65536) {
-      const std::size_t before = text.size();
-      text += Read(size - before, path);
-      if (text.size() < size) return text;
-    }
+    std::string text = Read(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)), path);
+    for (std::string more; !(more = Read(65536, path)).empty();) text += more;
+    return text;
   }
 
  private:
@@ -183,17 +179,18 @@ struct Look {
 
 // Looks at `name` in `directory` without following it, or at `directory` itself where `name` is
 // empty.
-Look LookAt(int directory, const char* name, const fs::path& path) {
+template <class Path>
+Look LookAt(int directory, const char* name, const Path& path) {
   struct statx status = {};
   const int flags = *name == '\0' ? AT_EMPTY_PATH : AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
   if (::statx(directory, name, flags,
               STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MNT_ID, &status) != 0) {
     if (errno == ENOSYS) {
-      throw FileError(path,
+      throw FileError(path(),
                       "cannot be told from a mount point, as the system does not say where "
                       "mounts begin: qelgen enters none");
     }
-    Fail(path, "cannot be read");
+    Fail(path(), "cannot be read");
   }
   Look look;
   look.identity = {makedev(status.stx_dev_major, status.stx_dev_minor), status.stx_ino};
@@ -213,15 +210,16 @@ constexpr std::string_view kMounted =
 // number of its mount, or its word that a mount begins there: one of the filesystem that holds the
 // directory, bound there, has the device of the directory. Where the system says neither, it
 // cannot be told from one.
-void RefuseAMount(const Look& look, const Look& parent, const fs::path& path) {
+template <class Path>
+void RefuseAMount(const Look& look, const Look& parent, const Path& path) {
   if (!look.knowsMount && !look.knowsMountRoot) {
-    throw FileError(path,
+    throw FileError(path(),
                     "cannot be told from a mount point, as the system does not say where mounts "
                     "begin: qelgen enters none");
   }
   if (look.identity.first != parent.identity.first || look.isMountRoot ||
       (look.knowsMount && parent.knowsMount && look.mount != parent.mount)) {
-    throw FileError(path, std::string(kMounted));
+    throw FileError(path(), std::string(kMounted));
   }
 }
 
@@ -265,11 +263,12 @@ enum class Overlap { kHeld, kOutput, kHolder };
   throw FileError(path, what + ": write the generated files elsewhere");
 }
 
+template <class Path>
 void RefuseTheSchema(const SchemaPlaces& schema, const Identity& identity, Overlap overlap,
-                     const fs::path& path, bool isDirectory) {
+                     const Path& path, bool isDirectory) {
   const auto& places = isDirectory ? schema.directories : schema.files;
   if (const auto found = places.find(identity); found != places.end()) {
-    RefuseOverlap(found->second, overlap, path, isDirectory);
+    RefuseOverlap(found->second, overlap, path(), isDirectory);
   }
 }
 
@@ -333,30 +332,30 @@ Walked Walk(int root, const Look& rootLook, const fs::path& output, const Files&
     if (type == DT_DIR) opened = OpenBeneath(directory, name.c_str());
     if (type == DT_REG && generated != files.end()) opened = OpenToRead(directory, name);
     Look look =
-        opened.IsOpen() ? LookAt(opened.Get(), "", at()) : LookAt(directory, name.c_str(), at());
+        opened.IsOpen() ? LookAt(opened.Get(), "", at) : LookAt(directory, name.c_str(), at);
     if (!opened.IsOpen() && S_ISDIR(look.mode)) {
       opened = OpenBeneath(directory, name.c_str());
       if (!opened.IsOpen()) Fail(at(), "cannot be read");
-      look = LookAt(opened.Get(), "", at());
+      look = LookAt(opened.Get(), "", at);
     }
-    RefuseAMount(look, looks.back(), at());
-    RefuseTheSchema(schema, look.identity, Overlap::kHeld, at(), S_ISDIR(look.mode));
+    RefuseAMount(look, looks.back(), at);
+    RefuseTheSchema(schema, look.identity, Overlap::kHeld, at, S_ISDIR(look.mode));
     const bool isMarker = level.path.empty() && name == kMarker;
     levels.back().seen++;
     if (isMarker) continue;
     Entry entry{path, S_ISDIR(look.mode)   ? Entry::Kind::kDirectory
                       : S_ISREG(look.mode) ? Entry::Kind::kFile
                                            : Entry::Kind::kOther};
-    // One that cannot be read is written anew, or taken for a stray.
+    // One that cannot be read is written anew, or taken for a stray: its fault is not reported.
     if (entry.kind == Entry::Kind::kFile && !IsScratch(path)) {
       if (!opened.IsOpen()) opened = OpenToRead(directory, name);
       try {
         if (generated != files.end()) {
           entry.isCurrent = opened.IsOpen() && look.size == generated->second.size() &&
-                            opened.Read(look.size, at()) == generated->second;
+                            opened.Read(look.size, {}) == generated->second;
         } else {
           entry.isMarked =
-              opened.IsOpen() && opened.Read(kGeneratedMark.size(), at()) == kGeneratedMark;
+              opened.IsOpen() && opened.Read(kGeneratedMark.size(), {}) == kGeneratedMark;
         }
       } catch (const FileError&) {
       }
@@ -519,7 +518,8 @@ void MakeMissing(Destination& destination, const SchemaPlaces& schema) {
   const int standing = destination.standing.Get();
   struct stat status = {};
   if (::fstat(standing, &status) != 0) Fail(destination.standingPath, "cannot be read");
-  RefuseTheSchema(schema, IdentityOf(status), Overlap::kHolder, destination.directory, true);
+  RefuseTheSchema(
+      schema, IdentityOf(status), Overlap::kHolder, [&] { return destination.directory; }, true);
   if (::faccessat(standing, ".", W_OK | X_OK, 0) != 0) {
     Fail(destination.standingPath.empty() ? "." : destination.standingPath, "cannot be written");
   }
@@ -597,8 +597,9 @@ Claimed Claim(Destination& destination, const SchemaPlaces& schema) {
       Fail(directory, "cannot be read");
     }
     if (isNamed && IdentityOf(standingThere) != IdentityOf(status)) continue;
-    const Look look = LookAt(held.Get(), "", directory);
-    RefuseTheSchema(schema, look.identity, Overlap::kOutput, directory, true);
+    const auto named = [&] { return directory; };
+    const Look look = LookAt(held.Get(), "", named);
+    RefuseTheSchema(schema, look.identity, Overlap::kOutput, named, true);
 
     // Not blocking, so that a pipe of that name is refused rather than waited for.
     const OpenFile file(::openat(held.Get(), kMarker.data(),
