@@ -13,17 +13,14 @@ set(QEL_GENERATOR "" CACHE FILEPATH
 #
 # The sources are written before the build begins, as files of the source tree are, so that the
 # build needs no list of them: it learns what includes what as it compiles. Which files there are,
-# qelgen itself answers, so the build has no reading of the schema of its own. A change of the
-# schema, of the generator or of any file that qelgen wrote, a removal among them, configures the
-# project again, which writes only the files that differ from what qelgen makes, and the build then
-# compiles only what they touch.
+# qelgen itself answers, and which it read, so the build has no reading of the schema of its own.
+# A change of a schema file or a directory that qelgen read, of the generator or of any file that
+# qelgen wrote, a file added or removed among them, or a link among them that leads elsewhere,
+# configures the project again, which writes only the files that differ from what qelgen makes,
+# and the build then compiles only what they touch.
 function(qel_generate variable schema_dir output_dir)
   qel_find_generator(qelgen)
   qel_list_toolchain_macros(macro_listings)
-
-  # Only so that adding, removing or changing a file configures the project again.
-  file(GLOB_RECURSE schema_files CONFIGURE_DEPENDS ${schema_dir}/*.schema)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${schema_files})
 
   qel_remove_old_output(${output_dir})
   execute_process(COMMAND ${qelgen} ${schema_dir} ${output_dir} ${macro_listings}
@@ -59,10 +56,18 @@ function(qel_generate variable schema_dir output_dir)
   elseif(NOT status EQUAL 0)
     message(FATAL_ERROR "Running qelgen (${qelgen}) failed: ${status}\n${report}")
   endif()
-  string(STRIP "${files}" files)
-  string(REPLACE "\n" ";" files "${files}")
+  # A line for each file that qelgen owns and for each directory and schema file that it read, as
+  # generator/main.cpp says: all are what configures the project again, changed, added or removed.
+  string(REGEX REPLACE "\n$" "" lines "${files}")
+  string(REPLACE "\n" ";" lines "${lines}")
+  set(files ${lines})
+  list(FILTER files INCLUDE REGEX "^generated ")
+  list(TRANSFORM files REPLACE "^generated " "")
   list(TRANSFORM files PREPEND ${output_dir}/)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${files})
+  set(read ${lines})
+  list(FILTER read INCLUDE REGEX "^read ")
+  list(TRANSFORM read REPLACE "^read " "")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${files} ${read})
   list(FILTER files INCLUDE REGEX "\\.cpp$")
   set(${variable} ${files} PARENT_SCOPE)
 endfunction()

@@ -306,43 +306,30 @@ Generated Generate(const Declarations& declarations, const Macros& macros) {
 Outcome GenerateSources(const std::filesystem::path& schemaDirectory,
                         const std::filesystem::path& outputDirectory,
                         const std::vector<std::filesystem::path>& macroListings) {
-  // What a file that cannot be read or written is: of the call, then of the schema, then of the
-  // call's listings (a macro that meets a word of the generated code's own) or of the output.
-  Status ofFileError = Status::kNotWritten;
   try {
-    std::error_code error;
-    if (!std::filesystem::is_directory(std::filesystem::status(schemaDirectory, error))) {
-      throw FileError(schemaDirectory,
-                      error ? "cannot be read as the schema directory: " + error.message()
-                            : std::string("is a file, where the schema directory belongs"));
-    }
     const Macros macros = ReadMacroListings(macroListings);
-    ofFileError = Status::kSchemaRefused;
     SchemaPlaces places;
     const Files schema = ReadSchemaFiles(schemaDirectory, &places);
     const Declarations declarations = ReadDeclarations(schema);
-    ofFileError = Status::kNotWritten;
+    RefuseWhatTheBuildCannotFollow(schemaDirectory, places);
     Generated generated = Generate(declarations, macros);
-    const Rewritten rewritten = WriteGeneratedFiles(outputDirectory, generated.files, places);
-    std::string report;
-    if (rewritten.count > 0) {
-      report =
-          QEL_BASE::Escape(Fill("Wrote again or removed ${count} generated file${s} that "
-                                "differed from what qelgen makes, the first ${first}",
-                                {{"count", std::to_string(rewritten.count)},
-                                 {"s", rewritten.count == 1 ? "" : "s"},
-                                 {"first", rewritten.first.string()}}));
-    }
-    return {Status::kDone, std::move(report), std::move(generated.order)};
+    const Changes changes = WriteGeneratedFiles(outputDirectory, generated.files, places);
+    std::vector<std::string> read(places.read.begin(), places.read.end());
+    return {Status::kDone, Said(changes, outputDirectory), std::move(generated.order),
+            std::move(read)};
   } catch (const SchemaError& error) {
     // Its text is escaped already, and escaping goes byte by byte, so the whole report is escaped.
     return {Status::kSchemaRefused,
-            QEL_BASE::Escape(schemaDirectory.string() + '/') + error.what(),
+            QEL_BASE::Escape(WithoutTrailingSlashes(schemaDirectory).string() + '/') + error.what(),
+            {},
             {}};
   } catch (const FileError& error) {
-    return {ofFileError, error.what(), {}};
+    // A file that cannot be read or written is of the call or of the output, as is a macro of a
+    // listing that meets a word of the generated code's own; but a name or a link of the schema's.
+    return {
+        error.IsOfTheSchema() ? Status::kSchemaRefused : Status::kNotWritten, error.what(), {}, {}};
   } catch (const std::exception& error) {
-    return {Status::kFailed, "qelgen: error: " + QEL_BASE::Escape(error.what()), {}};
+    return {Status::kFailed, "qelgen: error: " + QEL_BASE::Escape(error.what()), {}, {}};
   }
 }
 

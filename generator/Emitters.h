@@ -69,9 +69,10 @@ enum class Status {
 struct Outcome {
   Status status = Status::kDone;
   /// Of the fault, whole and on one line; once done, of the generated files that the run changed
-  /// (Rewritten), or empty where it changed none.
+  /// and the strays that it removed (Said), or empty where it changed none.
   std::string report;
   std::vector<std::string> files;  // As Generated::order.
+  std::vector<std::string> read;   // As SchemaPlaces::read.
 };
 
 /// What qelgen does: makes `outputDirectory` hold the sources that `schemaDirectory` declares,

@@ -6,11 +6,17 @@
 // only then does it make the directories missing above it. It writes each file, new directory and
 // the marker beside its place and renames it into place, so a stopped run leaves only whole files.
 //
-// Exit statuses: 0 done; 1 the schema refused; 2 called wrongly (the arguments, a schema directory
-// or a listing that cannot be found, a listed macro that meets the code's own words, an output that
-// overlaps the schema), or the output or the list of files not written; 3 qelgen failed itself. It
-// reads the listings, then the schema, then writes the output, and the first fault ends the run.
+// Exit statuses: 0 done; 1 the schema refused, a link of it that leads into the output among it;
+// 2 called wrongly (the arguments, a schema directory or file or a listing that cannot be found or
+// read, a listed macro that meets the code's own words, an output that overlaps the schema), or the
+// output or the list of files not written; 3 qelgen failed itself. It reads the listings, then the
+// schema, then writes the output, and the first fault ends the run.
 // docs/architecture.md says all this at length.
+//
+// Each directory is acted on through a descriptor of it, opened beneath its parent's without
+// following a link, and each file by its name in the directory that holds it: so what a walk has
+// checked is what a run writes or removes, however a name changes meanwhile, and no path is too
+// long.
 #include "Files.h"
 
 #include <QelBase/internal/Escape.h>
@@ -19,6 +25,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,7 +33,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -55,14 +61,28 @@ constexpr std::string_view kOldList = ".qelgen-files";
 
 Identity IdentityOf(const struct stat& status) { return {status.st_dev, status.st_ino}; }
 
-// An open file, closed with its holder; so is a lock on it released.
+std::string ParentOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+fs::path Below(const fs::path& directory, const std::string& path) {
+  return path.empty() ? directory : directory / path;
+}
+
+// An open file or directory, closed with its holder; so is a lock on it released.
 class OpenFile {
  public:
-  explicit OpenFile(int descriptor) : descriptor_(descriptor) {}
+  explicit OpenFile(int descriptor = -1) : descriptor_(descriptor) {}
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
   OpenFile(OpenFile&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
-  OpenFile& operator=(OpenFile&&) = delete;
+  OpenFile& operator=(OpenFile&& other) noexcept {
+    std::swap(descriptor_, other.descriptor_);
+    return *this;
+  }
   ~OpenFile() {
     if (descriptor_ >= 0) ::close(descriptor_);
   }
@@ -85,213 +105,270 @@ class OpenFile {
     return text;
   }
 
+  // All that is left of the file, also where it grew since it was looked at.
+  std::string ReadAll(const fs::path& path) const {
+    struct stat status = {};
+    if (::fstat(descriptor_, &status) != 0) Fail(path, "cannot be read");
+    std::string text = Read(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)), path);
+    for (std::string more; !(more = Read(65536, path)).empty();) text += more;
+    return text;
+  }
+
  private:
   int descriptor_;
 };
 
-// Makes the file at `path`, where nothing stands, so that no other name of a file is written.
-void Write(const fs::path& path, std::string_view text) {
-  const OpenFile file(
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (!file.IsOpen()) Fail(path, "cannot be written");
+// The directory `name` in the one that `directory` holds, never by a link, or none, with errno.
+OpenFile OpenBeneath(int directory, const char* name, int flags = O_RDONLY) {
+  return OpenFile(::openat(directory, name, flags | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// Makes the file `name` in `directory`, where nothing stands, so that no other name of a file is
+// written, and reports `path` where it cannot be written whole: also where closing it fails, as a
+// filesystem over a network says of a write that it lost.
+void Write(int directory, const char* name, std::string_view text, const fs::path& path) {
+  const int file =
+      ::openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (file < 0) Fail(path, "cannot be written");
   while (!text.empty()) {
-    const ssize_t count = ::write(file.Get(), text.data(), text.size());
+    const ssize_t count = ::write(file, text.data(), text.size());
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0) Fail(path, "cannot be written");
+    if (count < 0) {
+      const int fault = errno;
+      ::close(file);
+      errno = fault;
+      Fail(path, "cannot be written");
+    }
     text.remove_prefix(static_cast<std::size_t>(count));
   }
+  if (::close(file) != 0) Fail(path, "cannot be written");
 }
 
-void MakeDirectory(const fs::path& path) {
-  if (::mkdir(path.c_str(), 0777) != 0) Fail(path, "cannot be made");
-}
-
-// An open directory, closed with its holder.
-struct CloseDirectory {
-  void operator()(DIR* directory) const { ::closedir(directory); }
-};
-using OpenDirectory = std::unique_ptr<DIR, CloseDirectory>;
-
-// Calls `enter(path, status)` for `directory` and each directory below it, as it opens it, and
-// `visit(path, type)` for everything that it holds, by its path relative to `directory` (empty for
-// `directory` itself) and with its own type, a link's being a link. `visit` answers the type by
-// which the entry is walked on: what it holds follows a directory, and a link is followed only
-// where it answers a directory. What cannot be read is reported at its own path.
-template <class Enter, class Visit>
-void Walk(const fs::path& directory, Enter enter, Visit visit) {
-  std::vector<std::pair<std::string, bool>> unread = {{"", true}};  // Each with whether to follow.
-  while (!unread.empty()) {
-    const auto [relative, follow] = std::move(unread.back());
-    unread.pop_back();
-    const fs::path current = relative.empty() ? directory : directory / relative;
-    // What was a directory and is a link now is not followed.
-    const int descriptor =
-        ::open(current.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
-    const OpenDirectory opened(descriptor < 0 ? nullptr : ::fdopendir(descriptor));
-    struct stat status = {};
-    if (!opened || ::fstat(descriptor, &status) != 0) {
-      const int fault = errno;
-      if (descriptor >= 0 && !opened) ::close(descriptor);
-      errno = fault;
-      Fail(current, "cannot be read");
-    }
-    enter(relative, status);
-    for (;;) {
-      errno = 0;
-      const dirent* entry = ::readdir(opened.get());
-      if (entry == nullptr && errno != 0) Fail(current, "cannot be read");
-      if (entry == nullptr) break;
-      const std::string_view name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      std::string path = relative.empty() ? std::string(name) : relative + '/' + entry->d_name;
-      // The directory tells the type of most entries; a look at the entry itself, the rest.
-      fs::file_type type = entry->d_type == DT_DIR   ? fs::file_type::directory
-                           : entry->d_type == DT_REG ? fs::file_type::regular
-                           : entry->d_type == DT_LNK ? fs::file_type::symlink
-                                                     : fs::file_type::unknown;
-      if (entry->d_type == DT_UNKNOWN) {
-        std::error_code error;
-        type = fs::symlink_status(current / name, error).type();
-      }
-      if (visit(path, type) == fs::file_type::directory) {
-        unread.emplace_back(std::move(path), type == fs::file_type::symlink);
-      }
-    }
+// The names that a directory holds, but `.` and `..`, each with the type that the directory tells.
+std::vector<std::pair<std::string, unsigned char>> NamesIn(int directory, const fs::path& path) {
+  const int descriptor = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* const opened = descriptor < 0 ? nullptr : ::fdopendir(descriptor);
+  if (opened == nullptr) {
+    const int fault = errno;
+    if (descriptor >= 0) ::close(descriptor);
+    errno = fault;
+    Fail(path, "cannot be read");
+  }
+  const std::unique_ptr<DIR, int (*)(DIR*)> closing(opened, ::closedir);
+  std::vector<std::pair<std::string, unsigned char>> names;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(opened);
+    if (entry == nullptr && errno != 0) Fail(path, "cannot be read");
+    if (entry == nullptr) return names;
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name, entry->d_type);
   }
 }
 
-// The output directory's path as the system reads it once the directories missing from it are
-// made: without `.`, and without each `..` that follows a missing directory, and that directory;
-// and those that are missing, each after the one above it.
-struct Destination {
-  fs::path directory;
-  std::vector<fs::path> missing;
+// What a directory of the output, or an entry in one, is, and whether it begins a mount.
+struct Look {
+  Identity identity;
+  mode_t mode = 0;
+  std::uint64_t size = 0;
+  std::uint64_t mount = 0;
+  bool knowsMount = false;  // Whether the system said its mount.
+  bool isMountRoot = false;
+  bool knowsMountRoot = false;  // Whether the system said if it begins one.
 };
 
-Destination Resolve(const fs::path& output) {
-  Destination destination{output.root_path(), {}};
-  fs::path& path = destination.directory;
-  std::vector<fs::path>& missing = destination.missing;
-  for (const fs::path& part : output.relative_path()) {
-    if (part.empty() || part == ".") continue;
-    if (part == ".." && !missing.empty()) {
-      path = path.parent_path();
-      missing.pop_back();
+// Looks at `name` in `directory` without following it, or at `directory` itself where `name` is
+// empty.
+template <class Path>
+Look LookAt(int directory, const char* name, const Path& path) {
+  struct statx status = {};
+  const int flags = *name == '\0' ? AT_EMPTY_PATH : AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
+  if (::statx(directory, name, flags,
+              STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MNT_ID, &status) != 0) {
+    if (errno == ENOSYS) {
+      throw FileError(path(),
+                      "cannot be told from a mount point, as the system does not say where "
+                      "mounts begin: qelgen enters none");
+    }
+    Fail(path(), "cannot be read");
+  }
+  Look look;
+  look.identity = {makedev(status.stx_dev_major, status.stx_dev_minor), status.stx_ino};
+  look.mode = status.stx_mode;
+  look.size = status.stx_size;
+  look.knowsMount = (status.stx_mask & STATX_MNT_ID) != 0;
+  look.mount = status.stx_mnt_id;
+  look.knowsMountRoot = (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
+  look.isMountRoot = (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  return look;
+}
+
+constexpr std::string_view kMounted =
+    "is where another filesystem is mounted, which qelgen leaves alone: unmount it or move it away";
+
+// Refuses an entry that begins a mount in the directory of `parent`, by its device, the system's
+// number of its mount, or its word that a mount begins there: one of the filesystem that holds the
+// directory, bound there, has the device of the directory. Where the system says neither, it
+// cannot be told from one.
+template <class Path>
+void RefuseAMount(const Look& look, const Look& parent, const Path& path) {
+  if (!look.knowsMount && !look.knowsMountRoot) {
+    throw FileError(path(),
+                    "cannot be told from a mount point, as the system does not say where mounts "
+                    "begin: qelgen enters none");
+  }
+  if (look.identity.first != parent.identity.first || look.isMountRoot ||
+      (look.knowsMount && parent.knowsMount && look.mount != parent.mount)) {
+    throw FileError(path(), std::string(kMounted));
+  }
+}
+
+// What a directory at `place` in the output is, which the schema was read from at `inSchema`:
+// named as the schema names it, where that is another name.
+std::string AsOfTheSchema(const fs::path& place, const fs::path& inSchema) {
+  return (inSchema == place ? std::string("is a directory") : "is " + inSchema.string()) +
+         " of the schema";
+}
+
+// Where a directory or a file that the output holds at `path`, or the output itself, or the
+// directory in which it would be made, is one that the schema was read from: the fault of the
+// schema's link that led there, where one did; else of where qelgen was pointed.
+enum class Overlap { kHeld, kOutput, kHolder };
+
+[[noreturn]] void RefuseOverlap(const SchemaPlace& place, Overlap overlap, const fs::path& path,
+                                bool isDirectory) {
+  if (!place.link.empty()) {
+    std::string where;
+    switch (overlap) {
+      case Overlap::kHeld:
+        where = "to " + path.string() +
+                ", in the directory of generated files, which qelgen would remove";
+        break;
+      case Overlap::kOutput:
+        where = "to the directory of generated files, " + path.string() + ", which qelgen writes";
+        break;
+      case Overlap::kHolder:
+        where = "to a directory that would hold the directory of generated files, " + path.string();
+        break;
+    }
+    throw FileError(place.link, "is a link that leads " + where + ": make it lead elsewhere", true);
+  }
+  std::string what = "lies in " + place.path.string() + ", which qelgen reads as the schema";
+  if (overlap != Overlap::kHolder && !isDirectory) {
+    what = "is " + place.path.string() + " of the schema, which qelgen would remove";
+  } else if (overlap != Overlap::kHolder) {
+    what = AsOfTheSchema(path, place.path) +
+           (overlap == Overlap::kHeld ? ", which qelgen would remove" : ", which qelgen reads");
+  }
+  throw FileError(path, what + ": write the generated files elsewhere");
+}
+
+template <class Path>
+void RefuseTheSchema(const SchemaPlaces& schema, const Identity& identity, Overlap overlap,
+                     const Path& path, bool isDirectory) {
+  const auto& places = isDirectory ? schema.directories : schema.files;
+  if (const auto found = places.find(identity); found != places.end()) {
+    RefuseOverlap(found->second, overlap, path(), isDirectory);
+  }
+}
+
+// Whether `path` is of the files that a stopped run left beside their places.
+bool IsScratch(const std::string& path) {
+  for (std::size_t at = 0;;) {
+    const std::size_t slash = path.find('/', at);
+    if (std::string_view(path).substr(at, slash - at) == kNewFile) return true;
+    if (slash == std::string::npos) return false;
+    at = slash + 1;
+  }
+}
+
+// What stands in the output directory, each entry checked as the walk meets it: no other
+// filesystem, and nothing that the schema was read from. Opens each directory beneath the one that
+// holds it, and reads a file only where it tells what a run does: a generated one of the size that
+// qelgen makes, or the start of one that it makes no longer.
+struct Walked {
+  std::vector<Entry> entries;
+  std::map<std::string, Identity> directories;  // By path, the output's own as "".
+};
+
+// A directory being walked, with its names and how many of them have been seen.
+struct Level {
+  OpenFile directory;
+  std::string path;
+  std::vector<std::pair<std::string, unsigned char>> names;
+  std::size_t seen = 0;
+};
+
+// A regular file, opened to be read, or none.
+OpenFile OpenToRead(int directory, const std::string& name) {
+  return OpenFile(
+      ::openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+}
+
+Walked Walk(int root, const Look& rootLook, const fs::path& output, const Files& files,
+            const SchemaPlaces& schema) {
+  Walked walked;
+  walked.directories.emplace("", rootLook.identity);
+  std::vector<Level> levels;  // Each in the one before: descriptors of one path only are open.
+  std::vector<Look> looks = {rootLook};
+  levels.push_back(
+      {OpenFile(::openat(root, ".", O_PATH | O_DIRECTORY | O_CLOEXEC)), "", NamesIn(root, output)});
+  if (!levels.back().directory.IsOpen()) Fail(output, "cannot be read");
+  while (!levels.empty()) {
+    if (levels.back().seen == levels.back().names.size()) {
+      levels.pop_back();
+      looks.pop_back();
       continue;
     }
-    path /= part;
-    struct stat status = {};
-    if (missing.empty() && ::lstat(path.c_str(), &status) == 0) continue;
-    if (missing.empty() && errno != ENOENT) Fail(path, "cannot be read");
-    if (part.native().size() > NAME_MAX) {
-      throw FileError(path, "has a longer name than the system takes");
+    const Level& level = levels.back();
+    const auto& [name, type] = level.names[level.seen];
+    const int directory = level.directory.Get();
+    std::string path = level.path.empty() ? name : level.path + '/' + name;
+    const auto at = [&] { return output / path; };
+    const auto generated = files.find(path);
+    // A generated file is opened to be compared, a directory to be walked, and each is looked at
+    // through its descriptor; anything else by its name.
+    OpenFile opened;
+    if (type == DT_DIR) opened = OpenBeneath(directory, name.c_str());
+    if (type == DT_REG && generated != files.end()) opened = OpenToRead(directory, name);
+    Look look =
+        opened.IsOpen() ? LookAt(opened.Get(), "", at) : LookAt(directory, name.c_str(), at);
+    if (!opened.IsOpen() && S_ISDIR(look.mode)) {
+      opened = OpenBeneath(directory, name.c_str());
+      if (!opened.IsOpen()) Fail(at(), "cannot be read");
+      look = LookAt(opened.Get(), "", at);
     }
-    missing.push_back(path);
-  }
-  if (path.empty()) path = ".";
-  return destination;
-}
-
-// Whether `directory` holds anything but the file beside the marker's place, which a run that was
-// stopped may have left as it wrote the marker.
-bool HoldsAnything(const fs::path& directory) {
-  std::error_code error;
-  for (fs::directory_iterator entry(directory, error), end; entry != end; entry.increment(error)) {
-    if (entry->path().filename() != kNewFile ||
-        entry->symlink_status(error).type() != fs::file_type::regular) {
-      return true;
-    }
-  }
-  if (error) throw FileError(directory, "cannot be read: " + error.message());
-  return false;
-}
-
-// The directory, locked, and whether this run marked it.
-struct Claimed {
-  OpenFile lock;
-  bool marked = false;
-};
-
-// Opens `directory` and locks it, waiting while another run holds it, once it is known to be
-// qelgen's: one that it marked, or an empty one, or none, which it makes and marks. Refuses
-// anything else, having written nothing.
-Claimed Claim(const fs::path& directory) {
-  const fs::path marker = directory / kMarker;
-  const auto refuse = [&] {
-    throw FileError(marker,
-                    "is not the marker that qelgen writes in a directory of its own: move the "
-                    "directory away");
-  };
-  bool told = false;
-  for (;;) {
-    OpenFile held(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat status = {};
-    if (!held.IsOpen()) {
-      const int fault = errno;
-      if (::lstat(directory.c_str(), &status) != 0) {
-        if (errno != ENOENT) Fail(directory, "cannot be read");
-        if (::mkdir(directory.c_str(), 0777) != 0 && errno != EEXIST) {
-          Fail(directory, "cannot be made");
+    RefuseAMount(look, looks.back(), at);
+    RefuseTheSchema(schema, look.identity, Overlap::kHeld, at, S_ISDIR(look.mode));
+    const bool isMarker = level.path.empty() && name == kMarker;
+    levels.back().seen++;
+    if (isMarker) continue;
+    Entry entry{path, S_ISDIR(look.mode)   ? Entry::Kind::kDirectory
+                      : S_ISREG(look.mode) ? Entry::Kind::kFile
+                                           : Entry::Kind::kOther};
+    // One that cannot be read is written anew, or taken for a stray: its fault is not reported.
+    if (entry.kind == Entry::Kind::kFile && !IsScratch(path)) {
+      if (!opened.IsOpen()) opened = OpenToRead(directory, name);
+      try {
+        if (generated != files.end()) {
+          entry.isCurrent = opened.IsOpen() && look.size == generated->second.size() &&
+                            opened.Read(look.size, {}) == generated->second;
+        } else {
+          entry.isMarked =
+              opened.IsOpen() && opened.Read(kGeneratedMark.size(), {}) == kGeneratedMark;
         }
-        continue;
-      }
-      if (S_ISLNK(status.st_mode)) {
-        throw FileError(directory, "is a link, where the directory of generated files belongs");
-      }
-      if (!S_ISDIR(status.st_mode)) {
-        throw FileError(directory, "is a file, where the directory of generated files belongs");
-      }
-      errno = fault;
-      Fail(directory, "cannot be read");
-    }
-    if (::flock(held.Get(), LOCK_EX | LOCK_NB) != 0) {
-      if (errno != EWOULDBLOCK && errno != EINTR) Fail(directory, "cannot be locked");
-      if (!std::exchange(told, true)) {
-        std::fprintf(stderr, "%s\n",
-                     QEL_BASE::Escape(directory.string() +
-                                      ": note: waiting for another run of qelgen, which writes "
-                                      "this directory")
-                         .c_str());
-      }
-      while (::flock(held.Get(), LOCK_EX) != 0) {
-        if (errno != EINTR) Fail(directory, "cannot be locked");
+      } catch (const FileError&) {
       }
     }
-    // While this run waited, another may have removed the directory and made it anew.
-    struct stat standing = {};
-    if (::fstat(held.Get(), &status) != 0) Fail(directory, "cannot be read");
-    if (::lstat(directory.c_str(), &standing) != 0) {
-      if (errno == ENOENT) continue;
-      Fail(directory, "cannot be read");
+    walked.entries.push_back(std::move(entry));
+    if (S_ISDIR(look.mode)) {
+      walked.directories.emplace(path, look.identity);
+      auto names = NamesIn(opened.Get(), at());
+      levels.push_back({std::move(opened), std::move(path), std::move(names)});
+      looks.push_back(look);
     }
-    if (IdentityOf(standing) != IdentityOf(status)) continue;
-
-    // Not blocking, so that a pipe of that name is refused rather than waited for.
-    const OpenFile file(::open(marker.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (file.IsOpen()) {
-      if (::fstat(file.Get(), &status) != 0) Fail(marker, "cannot be read");
-      if (!S_ISREG(status.st_mode) || file.Read(kMarkerText.size() + 1, marker) != kMarkerText) {
-        refuse();
-      }
-      return {std::move(held), false};
-    }
-    if (errno == ELOOP) refuse();
-    if (errno != ENOENT) Fail(marker, "cannot be read");
-    if (HoldsAnything(directory)) {
-      if (fs::exists(fs::symlink_status(directory / kOldList))) {
-        throw FileError(directory,
-                        "was written by an older qelgen, which did not mark it as its own: "
-                        "remove it, and qelgen writes it anew");
-      }
-      throw FileError(directory, "is not qelgen's, as it is not empty and has no marker " +
-                                     std::string(kMarker) + ": move it away");
-    }
-    const fs::path beside = directory / kNewFile;
-    if (::unlink(beside.c_str()) != 0 && errno != ENOENT) Fail(beside, "cannot be removed");
-    Write(beside, kMarkerText);
-    if (std::rename(beside.c_str(), marker.c_str()) != 0) Fail(marker, "cannot be made");
-    return {std::move(held), true};
   }
+  return walked;
 }
 
 // The directories that `files` need below the output directory, each after those above it.
@@ -306,273 +383,555 @@ std::set<std::string> DirectoriesOf(const Files& files) {
   return directories;
 }
 
-// Whether the regular file at `path` holds `text`. One that cannot be read is written anew.
-bool Holds(const fs::path& path, std::string_view text) {
-  const OpenFile file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  struct stat status = {};
-  if (!file.IsOpen() || ::fstat(file.Get(), &status) != 0 ||
-      static_cast<std::uintmax_t>(status.st_size) != text.size()) {
-    return false;
-  }
-  try {
-    return file.Read(text.size(), path) == text;
-  } catch (const FileError&) {
-    return false;
-  }
+void Count(Changed& changed, const std::string& path) {
+  if (changed.count++ == 0 || path < changed.first) changed.first = path;
 }
 
-std::string ParentOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash);
-}
+// The directories of the output that a run acts in, each opened beneath the one above it when it
+// is first needed and known by what the walk found there: one that is another now is not entered.
+class Directories {
+ public:
+  Directories(int root, const fs::path& output, const std::map<std::string, Identity>& walked)
+      : root_(root), output_(output), walked_(walked) {}
 
-struct Plan {
-  std::vector<std::string> stale;           // What it writes no longer, below what it holds.
-  std::vector<std::string> newDirectories;  // Each below those above it.
-  std::vector<Files::const_pointer> changed;
-  Rewritten rewritten;
+  int At(const std::string& path) {
+    if (path.empty()) return root_;
+    if (const auto found = open_.find(path); found != open_.end()) return found->second.Get();
+    const int parent = At(ParentOf(path));
+    OpenFile directory = OpenBeneath(parent, NameOf(path).c_str(), O_PATH);
+    struct stat status = {};
+    if (!directory.IsOpen() || ::fstat(directory.Get(), &status) != 0) {
+      Fail(output_ / path, "cannot be read");
+    }
+    if (const auto found = walked_.find(path);
+        found == walked_.end() || found->second != IdentityOf(status)) {
+      throw FileError(output_ / path,
+                      "was moved or replaced while qelgen wrote the directory, so it is left as "
+                      "it stands: run qelgen again");
+    }
+    return open_.emplace(path, std::move(directory)).first->second.Get();
+  }
+
+  void Forget(const std::string& path) { open_.erase(path); }
+
+ private:
+  int root_;
+  const fs::path& output_;
+  const std::map<std::string, Identity>& walked_;
+  std::map<std::string, OpenFile> open_;
 };
 
-// What a directory at `place` in the output is, which the schema was read from at `inSchema`:
-// named as the schema names it, where that is another name.
-std::string AsOfTheSchema(const fs::path& place, const fs::path& inSchema) {
-  return (inSchema == place ? std::string("is a directory") : "is " + inSchema.string()) +
-         " of the schema";
-}
+// Where the output directory stands, or is to be made: the directory that stands deepest on its
+// path, as the system reads it, and the names to open or make beneath it, the last the output's
+// own; none where the output is that directory. The path is named without `.`, and without each
+// `..` that follows a missing directory, and that directory.
+struct Destination {
+  OpenFile standing;
+  fs::path standingPath;
+  std::vector<std::string> names;  // All but the last missing.
+  fs::path directory;
+};
 
-constexpr std::string_view kMounted =
-    "is where another filesystem is mounted, which qelgen leaves alone: unmount it or move it away";
-
-// Refuses a mount point below `directory`, as the system's table of mounts lists it: one of the
-// filesystem that holds the directory, bound there, or a file mounted over a file, has the device
-// of the directory, by which the walk tells the others.
-void RefuseMountsBelow(const fs::path& directory) {
-  std::ifstream table("/proc/self/mountinfo");
-  std::error_code error;
-  const fs::path real = fs::canonical(directory, error);
-  if (!table || error) return;
-  const std::string below = real.native().ends_with('/') ? real.native() : real.native() + '/';
-  for (std::string line; std::getline(table, line);) {
-    // The fifth field, in which a space, a tab, a line break and a backslash are written in octal.
-    std::size_t at = 0;
-    for (int field = 0; field < 4 && at != std::string::npos; ++field) at = line.find(' ', at + 1);
-    if (at == std::string::npos) continue;
-    std::string point;
-    for (++at; at < line.size() && line[at] != ' '; ++at) {
-      if (line[at] == '\\' && at + 3 < line.size()) {
-        point += static_cast<char>((line[at + 1] - '0') * 64 + (line[at + 2] - '0') * 8 +
-                                   (line[at + 3] - '0'));
-        at += 3;
-      } else {
-        point += line[at];
-      }
-    }
-    if (point.starts_with(below)) {
-      throw FileError(directory / point.substr(below.size()), std::string(kMounted));
-    }
+Destination Resolve(const fs::path& output) {
+  Destination destination;
+  fs::path& path = destination.directory;
+  std::vector<std::string>& missing = destination.names;
+  path = output.root_path();
+  std::vector<fs::path> parts;
+  for (const fs::path& part : output.relative_path()) {
+    if (!part.empty() && part != ".") parts.push_back(part);
   }
-}
-
-// What making `directory` hold `files` changes, and a check that all of it can be done.
-Plan PlanWriting(const fs::path& directory, const Files& files, const SchemaPlaces& schema) {
-  RefuseMountsBelow(directory);
-  std::map<std::string, fs::file_type> standing;
-  dev_t device = 0;
-  Walk(
-      directory,
-      [&](const std::string& path, const struct stat& status) {
-        const auto at = [&] { return path.empty() ? directory : directory / path; };
-        if (path.empty()) device = status.st_dev;
-        if (status.st_dev != device) throw FileError(at(), std::string(kMounted));
-        const Identity identity = IdentityOf(status);
-        for (const auto* places : {&schema.directories, &schema.linkedFiles}) {
-          if (const auto found = places->find(identity); found != places->end()) {
-            const std::string what = places == &schema.linkedFiles
-                                         ? "holds " + found->second.string() + " of the schema"
-                                         : AsOfTheSchema(at(), found->second);
-            throw FileError(at(), what +
-                                      ", which qelgen would remove: write the generated files "
-                                      "elsewhere");
-          }
-        }
-      },
-      [&](const std::string& path, fs::file_type type) {
-        if (path != kMarker) standing.emplace(path, type);
-        return type;
-      });
-  const std::set<std::string> directories = DirectoriesOf(files);
-  Plan plan;
-  std::string first;  // Of what it changes, by path.
-  const auto count = [&](const std::string& path) {
-    if (plan.rewritten.count++ == 0 || path < first) first = path;
-  };
-  for (const auto& [path, type] : standing) {
-    const bool isKept = type == fs::file_type::directory
-                            ? directories.contains(path)
-                            : type == fs::file_type::regular && files.contains(path);
-    if (isKept) continue;
-    plan.stale.push_back(path);
-    if (type != fs::file_type::directory) count(path);
-  }
-  for (const std::string& place : directories) {
-    const auto found = standing.find(place);
-    if (found == standing.end() || found->second != fs::file_type::directory) {
-      plan.newDirectories.push_back(place);
-    }
-  }
-  for (const auto& file : files) {
-    const auto found = standing.find(file.first);
-    if (found != standing.end() && found->second == fs::file_type::regular &&
-        Holds(directory / file.first, file.second)) {
+  // The directory that the path has led to, and its name in the one before, where it has one.
+  OpenFile current(::open(path.empty() ? "." : path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!current.IsOpen()) Fail(path.empty() ? "." : path, "cannot be read");
+  fs::path currentPath = path;
+  OpenFile parent;
+  std::string name;
+  for (std::size_t index = 0; index < parts.size(); ++index) {
+    const std::string& part = parts[index].native();
+    if (part == ".." && !missing.empty()) {
+      path = path.parent_path();
+      missing.pop_back();
       continue;
     }
-    plan.changed.push_back(&file);
-    count(file.first);
+    path /= part;
+    if (missing.empty() && index + 1 == parts.size()) {
+      // The output's own name, which is opened as it is claimed, without following it.
+      destination.standing = std::move(current);
+      destination.standingPath = currentPath;
+      missing.push_back(part);
+      return destination;
+    }
+    if (missing.empty()) {
+      OpenFile next(::openat(current.Get(), part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+      struct stat status = {};
+      if (next.IsOpen() || errno != ENOENT ||
+          ::fstatat(current.Get(), part.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!next.IsOpen()) Fail(path, "cannot be read");
+        parent = std::exchange(current, std::move(next));
+        name = part;
+        currentPath = path;
+        continue;
+      }
+    }
+    if (part.size() > NAME_MAX) throw FileError(path, "has a longer name than the system takes");
+    missing.push_back(part);
   }
-  if (plan.rewritten.count > 0) plan.rewritten.first = directory / first;
-  // Deepest first, so that a directory is empty when it is removed: what a directory holds is
-  // named after it.
-  std::reverse(plan.stale.begin(), plan.stale.end());
+  if (missing.empty() && !name.empty()) {
+    // A `..` took back the missing names after the output's own.
+    destination.standing = std::move(parent);
+    destination.standingPath = currentPath.parent_path();
+    missing.push_back(name);
+  } else {
+    destination.standing = std::move(current);
+    destination.standingPath = currentPath;
+  }
+  if (path.empty()) path = ".";
+  return destination;
+}
 
-  // Each directory in which something is made, replaced or removed must let it be.
+// Whether the directory holds anything but the file beside the marker's place, which a run that
+// was stopped may have left as it wrote the marker.
+bool HoldsAnything(int directory, const fs::path& path) {
+  for (const auto& [name, type] : NamesIn(directory, path)) {
+    struct stat status = {};
+    if (name != kNewFile || ::fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(status.st_mode)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The directory, locked, and whether it was marked.
+struct Claimed {
+  OpenFile directory;
+  Look look;
+  bool isMarked = false;
+};
+
+void Say(const std::string& text) { std::fprintf(stderr, "%s\n", QEL_BASE::Escape(text).c_str()); }
+
+// Makes the directory `output` where it is missing, once all that can refuse has been checked:
+// the directory in which it is made may not be the schema's, and must let it be made.
+void MakeMissing(Destination& destination, const SchemaPlaces& schema) {
+  const int standing = destination.standing.Get();
+  struct stat status = {};
+  if (::fstat(standing, &status) != 0) Fail(destination.standingPath, "cannot be read");
+  RefuseTheSchema(
+      schema, IdentityOf(status), Overlap::kHolder, [&] { return destination.directory; }, true);
+  if (::faccessat(standing, ".", W_OK | X_OK, 0) != 0) {
+    Fail(destination.standingPath.empty() ? "." : destination.standingPath, "cannot be written");
+  }
+  fs::path path = destination.standingPath;
+  for (std::size_t made = 0; made + 1 < destination.names.size(); ++made) {
+    const std::string& name = destination.names[made];
+    path /= name;
+    if (::mkdirat(destination.standing.Get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
+      Fail(path, "cannot be made");
+    }
+    OpenFile next = OpenBeneath(destination.standing.Get(), name.c_str(), O_PATH);
+    if (!next.IsOpen()) Fail(path, "cannot be read");
+    destination.standing = std::move(next);
+    destination.standingPath = path;
+  }
+  destination.names.erase(destination.names.begin(), destination.names.end() - 1);
+  if (::mkdirat(destination.standing.Get(), destination.names.back().c_str(), 0777) != 0 &&
+      errno != EEXIST) {
+    Fail(destination.directory, "cannot be made");
+  }
+}
+
+// Opens the output directory and locks it, waiting while another run holds it, once it is known to
+// be qelgen's: one that it marked, or an empty one, or none, which it makes. Refuses anything else,
+// and a directory of the schema, having written nothing.
+Claimed Claim(Destination& destination, const SchemaPlaces& schema) {
+  const fs::path& directory = destination.directory;
+  const fs::path marker = directory / kMarker;
+  const auto refuse = [&] {
+    throw FileError(marker,
+                    "is not the marker that qelgen writes in a directory of its own: move the "
+                    "directory away");
+  };
+  bool told = false;
+  for (;;) {
+    if (destination.names.size() > 1) MakeMissing(destination, schema);
+    const bool isNamed = !destination.names.empty();
+    const int standing = destination.standing.Get();
+    const char* const name = isNamed ? destination.names.back().c_str() : ".";
+    OpenFile held = isNamed ? OpenBeneath(standing, name)
+                            : OpenFile(::openat(standing, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat status = {};
+    if (!held.IsOpen()) {
+      const int fault = errno;
+      if (!isNamed) Fail(directory, "cannot be read");
+      if (::fstatat(standing, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) Fail(directory, "cannot be read");
+        MakeMissing(destination, schema);
+        continue;
+      }
+      if (S_ISLNK(status.st_mode)) {
+        throw FileError(directory, "is a link, where the directory of generated files belongs");
+      }
+      if (!S_ISDIR(status.st_mode)) {
+        throw FileError(directory, "is a file, where the directory of generated files belongs");
+      }
+      errno = fault;
+      Fail(directory, "cannot be read");
+    }
+    if (::flock(held.Get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) Fail(directory, "cannot be locked");
+      if (!std::exchange(told, true)) {
+        Say(directory.string() +
+            ": note: waiting for another run of qelgen, which writes this directory");
+      }
+      while (::flock(held.Get(), LOCK_EX) != 0) {
+        if (errno != EINTR) Fail(directory, "cannot be locked");
+      }
+    }
+    // While this run waited, another may have removed the directory and made it anew.
+    struct stat standingThere = {};
+    if (::fstat(held.Get(), &status) != 0) Fail(directory, "cannot be read");
+    if (isNamed && ::fstatat(standing, name, &standingThere, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;
+      Fail(directory, "cannot be read");
+    }
+    if (isNamed && IdentityOf(standingThere) != IdentityOf(status)) continue;
+    const auto named = [&] { return directory; };
+    const Look look = LookAt(held.Get(), "", named);
+    RefuseTheSchema(schema, look.identity, Overlap::kOutput, named, true);
+
+    // Not blocking, so that a pipe of that name is refused rather than waited for.
+    const OpenFile file(::openat(held.Get(), kMarker.data(),
+                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.IsOpen()) {
+      if (::fstat(file.Get(), &status) != 0) Fail(marker, "cannot be read");
+      if (!S_ISREG(status.st_mode) || file.Read(kMarkerText.size() + 1, marker) != kMarkerText) {
+        refuse();
+      }
+      return {std::move(held), look, true};
+    }
+    if (errno == ELOOP) refuse();
+    if (errno != ENOENT) Fail(marker, "cannot be read");
+    if (HoldsAnything(held.Get(), directory)) {
+      if (::fstatat(held.Get(), kOldList.data(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        throw FileError(directory,
+                        "was written by an older qelgen, which did not mark it as its own: "
+                        "remove it, and qelgen writes it anew");
+      }
+      throw FileError(directory, "is not qelgen's, as it is not empty and has no marker " +
+                                     std::string(kMarker) + ": move it away");
+    }
+    return {std::move(held), look, false};
+  }
+}
+
+// Each directory in which something is made, replaced or removed must let it be.
+void RefuseWhatCannotBeWritten(const Plan& plan, bool marks, Directories& directories,
+                               const fs::path& output) {
   std::set<std::string> touched;
+  if (marks) touched.insert("");
   const std::set<std::string> made(plan.newDirectories.begin(), plan.newDirectories.end());
-  for (const std::string& path : plan.stale) touched.insert(ParentOf(path));
+  for (const auto& stale : plan.stale) touched.insert(ParentOf(stale.first));
   for (const std::string& path : plan.newDirectories) touched.insert(ParentOf(path));
   for (const auto* file : plan.changed) touched.insert(ParentOf(file->first));
   for (const std::string& place : touched) {
-    const fs::path path = directory / place;
-    if (!made.contains(place) && ::access(path.c_str(), W_OK | X_OK) != 0) {
-      Fail(path, "cannot be written");
+    if (!made.contains(place) && ::faccessat(directories.At(place), ".", W_OK | X_OK, 0) != 0) {
+      Fail(Below(output, place), "cannot be written");
     }
   }
-  return plan;
+}
+
+// Makes each new directory beside its place with all that it holds, and renames it into place.
+void MakeNewDirectories(const Plan& plan, const Files& files, Directories& directories,
+                        const fs::path& output) {
+  const std::set<std::string> made(plan.newDirectories.begin(), plan.newDirectories.end());
+  for (auto place = plan.newDirectories.begin(); place != plan.newDirectories.end(); ++place) {
+    if (made.contains(ParentOf(*place))) continue;  // Made with the one above it.
+    const int parent = directories.At(ParentOf(*place));
+    const fs::path beside = Below(output, ParentOf(*place)) / kNewFile;
+    if (::mkdirat(parent, kNewFile.data(), 0777) != 0) Fail(beside, "cannot be made");
+    std::map<std::string, OpenFile> opened;  // Below `place`, by path, with it as "".
+    opened.emplace("", OpenBeneath(parent, kNewFile.data(), O_PATH));
+    if (!opened.at("").IsOpen()) Fail(beside, "cannot be read");
+    const std::string prefix = *place + '/';  // What it holds follows it, in order.
+    const auto within = [&](const std::string& path) { return path.substr(prefix.size()); };
+    for (auto below = std::next(place);
+         below != plan.newDirectories.end() && below->starts_with(prefix); ++below) {
+      const std::string path = within(*below);
+      const int holder = opened.at(ParentOf(path)).Get();
+      if (::mkdirat(holder, NameOf(path).c_str(), 0777) != 0) Fail(beside / path, "cannot be made");
+      OpenFile directory = OpenBeneath(holder, NameOf(path).c_str(), O_PATH);
+      if (!directory.IsOpen()) Fail(beside / path, "cannot be read");
+      opened.emplace(path, std::move(directory));
+    }
+    for (auto file = files.lower_bound(prefix);
+         file != files.end() && file->first.starts_with(prefix); ++file) {
+      const std::string path = within(file->first);
+      Write(opened.at(ParentOf(path)).Get(), NameOf(path).c_str(), file->second, beside / path);
+    }
+    if (::renameat(parent, kNewFile.data(), parent, NameOf(*place).c_str()) != 0) {
+      Fail(output / *place, "cannot be made");
+    }
+  }
+}
+
+// "made 2 generated files that were missing, the first out/a.h", or "..., out/a.h" of one.
+std::string Clause(const Changed& changed, const fs::path& output, const std::string& verb,
+                   const std::string& what, const std::string& ofOne, const std::string& ofMany) {
+  if (changed.count == 0) return "";
+  const bool isOne = changed.count == 1;
+  return verb + ' ' + std::to_string(changed.count) + ' ' + what + (isOne ? "" : "s") + ' ' +
+         (isOne ? ofOne : ofMany) + ", " + (isOne ? "" : "the first ") +
+         (output / changed.first).string();
 }
 
 }  // namespace
 
-FileError::FileError(const fs::path& path, const std::string& reason)
-    : std::runtime_error(QEL_BASE::Escape(path.string() + ": error: " + reason)) {}
+FileError::FileError(const fs::path& path, const std::string& reason, bool isOfTheSchema)
+    : std::runtime_error(
+          QEL_BASE::Escape(WithoutTrailingSlashes(path).string() + ": error: " + reason)),
+      isOfTheSchema_(isOfTheSchema) {}
 
-std::string ReadFile(const fs::path& path) {
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(path, error);
-  if (error) throw FileError(path, "cannot be read: " + error.message());
-  std::string text(size, '\0');
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream.read(text.data(), static_cast<std::streamsize>(text.size()))) {
-    throw FileError(path, "cannot be read");
-  }
+fs::path WithoutTrailingSlashes(const fs::path& path) {
+  std::string text = path.native();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
   return text;
 }
 
+std::string ReadFile(const fs::path& path) {
+  const OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.IsOpen()) Fail(path, "cannot be read");
+  return file.ReadAll(path);
+}
+
 // The schema directory is the user's: a link in it is read as what it leads to, but a directory
-// only once, so that a link that leads back above itself is refused.
-Files ReadSchemaFiles(const fs::path& directory, SchemaPlaces* places) {
+// only once, so that a link that leads back above itself is refused. What no link leads to is
+// read first, then what the links of that lead to, and so on, each in the order of their paths:
+// so of two paths to one directory, the one blamed is a link, the later where both are.
+Files ReadSchemaFiles(const fs::path& directoryAsNamed, SchemaPlaces* places) {
+  const fs::path directory = WithoutTrailingSlashes(directoryAsNamed);
   SchemaPlaces own;
   SchemaPlaces& read = places == nullptr ? own : *places;
   Files files;
-  Walk(
-      directory,
-      [&](const std::string& path, const struct stat& status) {
-        const fs::path at = path.empty() ? directory : directory / path;
-        const auto [first, isNew] = read.directories.emplace(IdentityOf(status), at);
+  // The schema directory, as the system reads its path.
+  OpenFile root(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!root.IsOpen()) {
+    struct stat status = {};
+    if (errno == ENOTDIR && ::stat(directory.c_str(), &status) == 0) {
+      throw FileError(directory, "is a file, where the schema directory belongs");
+    }
+    Fail(directory, "cannot be read as the schema directory");
+  }
+  struct Linked {
+    OpenFile directory;  // What the link leads to.
+    std::string path;    // Relative to the schema directory, "" for itself.
+    fs::path link;
+  };
+  std::vector<Linked> linked;
+  linked.push_back({std::move(root), "", {}});
+  while (!linked.empty()) {
+    std::sort(linked.begin(), linked.end(),
+              [](const Linked& a, const Linked& b) { return a.path < b.path; });
+    std::vector<Linked> next;
+    for (Linked& start : linked) {
+      std::vector<Level> levels;  // Each in the one before.
+      // Reads a directory once, and walks it next.
+      const auto enter = [&](OpenFile opened, std::string path) {
+        const fs::path entry = Below(directory, path);
+        struct stat status = {};
+        if (::fstat(opened.Get(), &status) != 0) Fail(entry, "cannot be read");
+        const auto [first, isNew] =
+            read.directories.emplace(IdentityOf(status), SchemaPlace{entry, start.link});
         if (!isNew) {
-          throw FileError(at,
-                          "leads to " + first->second.string() + ", which qelgen reads already");
+          throw FileError(
+              entry, "leads to " + first->second.path.string() + ", which qelgen reads already",
+              true);
         }
-      },
-      [&](const std::string& path, fs::file_type type) {
-        const fs::path at = directory / path;
-        if (type == fs::file_type::symlink) {
-          struct stat status = {};
-          if (::stat(at.c_str(), &status) != 0) Fail(at, "is a link that cannot be followed");
-          type = S_ISDIR(status.st_mode)   ? fs::file_type::directory
-                 : S_ISREG(status.st_mode) ? fs::file_type::regular
-                                           : fs::file_type::unknown;
-          // No output may hold the directory of a file that the schema reads.
-          std::error_code error;
-          if (type == fs::file_type::regular && path.ends_with(".schema") &&
-              ::stat(fs::canonical(at, error).parent_path().c_str(), &status) == 0 && !error) {
-            read.linkedFiles.emplace(IdentityOf(status), at);
+        read.read.push_back(entry);
+        auto names = NamesIn(opened.Get(), entry);
+        std::sort(names.begin(), names.end());
+        levels.push_back({std::move(opened), std::move(path), std::move(names)});
+      };
+      enter(std::move(start.directory), start.path);
+      while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.seen == level.names.size()) {
+          levels.pop_back();
+          continue;
+        }
+        const std::string name = level.names[level.seen].first;
+        unsigned char type = level.names[level.seen].second;
+        ++level.seen;
+        const int holder = level.directory.Get();
+        const std::string path = level.path.empty() ? name : level.path + '/' + name;
+        const fs::path entry = directory / path;
+        struct stat status = {};
+        if (type == DT_UNKNOWN) {
+          if (::fstatat(holder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            Fail(entry, "cannot be read");
           }
+          type = S_ISDIR(status.st_mode)   ? DT_DIR
+                 : S_ISLNK(status.st_mode) ? DT_LNK
+                 : S_ISREG(status.st_mode) ? DT_REG
+                                           : DT_UNKNOWN;
         }
-        if (type == fs::file_type::regular && path.ends_with(".schema")) {
-          files[path] = ReadFile(at);
+        const bool isLink = type == DT_LNK;
+        if (isLink) {
+          if (::fstatat(holder, name.c_str(), &status, 0) != 0) {
+            throw FileError(
+                entry,
+                "is a link that cannot be followed: " + std::generic_category().message(errno),
+                true);
+          }
+          type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_UNKNOWN;
         }
-        return type;
-      });
-  if (files.empty()) throw FileError(directory, "holds no schema files");
+        const int follow = isLink ? 0 : O_NOFOLLOW;
+        if (type == DT_DIR) {
+          OpenFile opened(
+              ::openat(holder, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | follow));
+          if (!opened.IsOpen()) Fail(entry, "cannot be read");
+          if (isLink) {
+            next.push_back({std::move(opened), path, entry});
+          } else {
+            enter(std::move(opened), path);
+          }
+        } else if (type == DT_REG && name.ends_with(".schema")) {
+          // Not blocking, so that a pipe that stands for a file is not waited for.
+          const OpenFile file(::openat(holder, name.c_str(),
+                                       O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | follow));
+          if (!file.IsOpen() || ::fstat(file.Get(), &status) != 0) Fail(entry, "cannot be read");
+          if (!S_ISREG(status.st_mode)) continue;
+          files[path] = file.ReadAll(entry);
+          read.files.emplace(IdentityOf(status), SchemaPlace{entry, isLink ? entry : start.link});
+          read.read.push_back(entry);
+        }
+      }
+    }
+    linked = std::move(next);
+  }
+  if (files.empty()) throw FileError(directory, "holds no schema files", true);
   return files;
 }
 
-Rewritten WriteGeneratedFiles(const fs::path& output, const Files& files,
-                              const SchemaPlaces& schema) {
-  const Destination destination = Resolve(output);
-  const fs::path& directory = destination.directory;
-  // Every path that it writes must fit, beside its place as well: `directory`/.qelgen-new/`file`.
-  const std::size_t length = directory.native().size() + kNewFile.size() + 2;
-  for (const auto& file : files) {
-    if (length + file.first.size() >= PATH_MAX) {
-      throw FileError(directory / file.first, "is a longer path than the system takes");
+void RefuseWhatTheBuildCannotFollow(const fs::path& directoryAsNamed, const SchemaPlaces& places) {
+  const fs::path directory = WithoutTrailingSlashes(directoryAsNamed);
+  const auto refuse = [](const std::string& name) -> std::string {
+    const std::size_t bad = name.find_first_of("\n;[");
+    if (bad == std::string::npos && !name.ends_with('\\')) return "";
+    const std::string what = bad == std::string::npos ? "ends in '\\'"
+                             : name[bad] == '\n'      ? "holds a line break"
+                                                      : "holds '" + name.substr(bad, 1) + "'";
+    return what + ", which the build cannot take in the name of a file that it follows: rename it";
+  };
+  if (const std::string why = refuse(directory.native()); !why.empty()) {
+    throw FileError(directory, why);
+  }
+  const std::size_t below = directory.native().size();
+  for (const fs::path& path : places.read) {
+    if (const std::string why = refuse(path.native().substr(below)); !why.empty()) {
+      throw FileError(path, why, true);
     }
   }
-  // The directory that stands, or the one in which the missing ones are made.
-  const fs::path standing =
-      destination.missing.empty() ? directory : destination.missing.front().parent_path();
-  struct stat status = {};
-  if (::stat(standing.empty() ? "." : standing.c_str(), &status) == 0) {
-    if (const auto found = schema.directories.find(IdentityOf(status));
-        found != schema.directories.end()) {
-      const std::string what =
-          !destination.missing.empty()
-              ? "lies in " + found->second.string() + ", which qelgen reads as the schema"
-              : AsOfTheSchema(directory, found->second) + ", which qelgen reads";
-      throw FileError(directory, what + ": write the generated files elsewhere");
-    }
-  }
-  // Those above it; the directory itself is made where it is claimed.
-  for (std::size_t made = 0; made + 1 < destination.missing.size(); ++made) {
-    const fs::path& parent = destination.missing[made];
-    if (::mkdir(parent.c_str(), 0777) != 0 && errno != EEXIST) Fail(parent, "cannot be made");
-  }
+}
 
-  const Claimed claimed = Claim(directory);
-  Plan plan = PlanWriting(directory, files, schema);
-  for (const std::string& path : plan.stale) {
-    if (std::remove((directory / path).c_str()) != 0 && errno != ENOENT) {
+std::string Said(const Changes& changes, const fs::path& outputAsNamed) {
+  const fs::path output = WithoutTrailingSlashes(outputAsNamed);
+  std::string said;
+  for (const std::string& clause :
+       {Clause(changes.made, output, "made", "generated file", "that was missing",
+               "that were missing"),
+        Clause(changes.writtenAgain, output, "wrote again", "generated file",
+               "that differed from what qelgen makes", "that differed from what qelgen makes"),
+        Clause(changes.removed, output, "removed", "generated file", "that qelgen makes no longer",
+               "that qelgen makes no longer"),
+        Clause(changes.strays, output, "removed", "stray file", "that qelgen does not make",
+               "that qelgen does not make")}) {
+    if (clause.empty()) continue;
+    said += said.empty() ? char(clause.front() - 'a' + 'A') + clause.substr(1) : "; " + clause;
+  }
+  return QEL_BASE::Escape(said);
+}
+
+Plan PlanWriting(const std::vector<Entry>& standing, const Files& files) {
+  std::map<std::string_view, const Entry*> byPath;
+  for (const Entry& entry : standing) byPath.emplace(entry.path, &entry);
+  const std::set<std::string> directories = DirectoriesOf(files);
+  Plan plan;
+  for (const auto& [path, entry] : byPath) {
+    const bool isDirectory = entry->kind == Entry::Kind::kDirectory;
+    const bool isKept = isDirectory
+                            ? directories.contains(entry->path)
+                            : entry->kind == Entry::Kind::kFile && files.contains(entry->path);
+    if (isKept) continue;
+    plan.stale.emplace_back(entry->path, isDirectory);
+    if (isDirectory || IsScratch(entry->path)) continue;
+    Count(entry->kind == Entry::Kind::kFile && entry->isMarked ? plan.changes.removed
+                                                               : plan.changes.strays,
+          entry->path);
+  }
+  for (const std::string& place : directories) {
+    const auto found = byPath.find(place);
+    if (found == byPath.end() || found->second->kind != Entry::Kind::kDirectory) {
+      plan.newDirectories.push_back(place);
+    }
+  }
+  for (const auto& file : files) {
+    const auto found = byPath.find(file.first);
+    const bool isFile = found != byPath.end() && found->second->kind == Entry::Kind::kFile;
+    if (isFile && found->second->isCurrent) continue;
+    plan.changed.push_back(&file);
+    Count(isFile ? plan.changes.writtenAgain : plan.changes.made, file.first);
+  }
+  // Deepest first, so that a directory is empty when it is removed: what a directory holds is
+  // named after it.
+  std::reverse(plan.stale.begin(), plan.stale.end());
+  return plan;
+}
+
+Changes WriteGeneratedFiles(const fs::path& output, const Files& files,
+                            const SchemaPlaces& schema) {
+  Destination destination = Resolve(WithoutTrailingSlashes(output));
+  const fs::path& directory = destination.directory;
+  const Claimed claimed = Claim(destination, schema);
+  const int root = claimed.directory.Get();
+  const Walked walked = Walk(root, claimed.look, directory, files, schema);
+  const Plan plan = PlanWriting(walked.entries, files);
+  Directories directories(root, directory, walked.directories);
+  RefuseWhatCannotBeWritten(plan, !claimed.isMarked, directories, directory);
+
+  // All that can refuse has been checked: from here on, the run writes.
+  if (!claimed.isMarked) {
+    const fs::path beside = directory / kNewFile;
+    if (::unlinkat(root, kNewFile.data(), 0) != 0 && errno != ENOENT) {
+      Fail(beside, "cannot be removed");
+    }
+    Write(root, kNewFile.data(), kMarkerText, beside);
+    if (::renameat(root, kNewFile.data(), root, kMarker.data()) != 0) {
+      Fail(directory / kMarker, "cannot be made");
+    }
+  }
+  for (const auto& [path, isDirectory] : plan.stale) {
+    if (::unlinkat(directories.At(ParentOf(path)), NameOf(path).c_str(),
+                   isDirectory ? AT_REMOVEDIR : 0) != 0 &&
+        errno != ENOENT) {
       Fail(directory / path, "cannot be removed");
     }
+    if (isDirectory) directories.Forget(path);
   }
-  // A new directory is made beside its place with all that it holds, and renamed into place.
+  MakeNewDirectories(plan, files, directories, directory);
   const std::set<std::string> made(plan.newDirectories.begin(), plan.newDirectories.end());
-  for (const std::string& place : plan.newDirectories) {
-    if (made.contains(ParentOf(place))) continue;  // Made with the one above it.
-    const fs::path beside = (directory / place).parent_path() / kNewFile;
-    const std::string prefix = place + '/';  // What it holds follows it, in order.
-    MakeDirectory(beside);
-    for (auto below =
-             std::upper_bound(plan.newDirectories.begin(), plan.newDirectories.end(), place);
-         below != plan.newDirectories.end() && below->starts_with(prefix); ++below) {
-      MakeDirectory(beside / below->substr(prefix.size()));
-    }
-    for (auto file = files.lower_bound(prefix);
-         file != files.end() && file->first.starts_with(prefix); ++file) {
-      Write(beside / file->first.substr(prefix.size()), file->second);
-    }
-    if (std::rename(beside.c_str(), (directory / place).c_str()) != 0) {
-      Fail(directory / place, "cannot be made");
-    }
-  }
   for (const auto* file : plan.changed) {
-    if (made.contains(ParentOf(file->first))) continue;
-    const fs::path target = directory / file->first;
-    const fs::path beside = target.parent_path() / kNewFile;
-    Write(beside, file->second);
-    if (std::rename(beside.c_str(), target.c_str()) != 0) Fail(target, "cannot be replaced");
+    const std::string parent = ParentOf(file->first);
+    if (made.contains(parent)) continue;
+    const int holder = directories.At(parent);
+    Write(holder, kNewFile.data(), file->second, Below(directory, parent) / kNewFile);
+    if (::renameat(holder, kNewFile.data(), holder, NameOf(file->first).c_str()) != 0) {
+      Fail(directory / file->first, "cannot be replaced");
+    }
   }
   // What a run changes in a directory that it marked is all that it writes, and nothing to say.
-  return claimed.marked ? Rewritten{} : plan.rewritten;
+  return claimed.isMarked ? plan.changes : Changes{};
 }
 
 }  // namespace qelgen

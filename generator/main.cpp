@@ -1,7 +1,19 @@
 // Turns schema/ into the generated sources of QelKOVIX. The build runs it when it is configured.
 //
 // Its report stands on one line of standard error, and its exit statuses are written at the top of
-// Files.cpp. Done, it says there how many generated files it changed, if any.
+// Files.cpp. Done, it says there how many generated files it changed, if any, and writes on its
+// standard output a line for each file that it owns and for each that it read, so that the build
+// has no reading of the schema of its own:
+//
+//   generated PATH   a file that it owns, relative to the output directory, in the order in which
+//                    the build compiles the sources;
+//   read PATH        a directory of the schema that it walked, or a schema file that it read, by
+//                    the path through which it did: the schema directory as it was named, and
+//                    below it the names of the directories and the links that it went through.
+//
+// The build compiles the sources, and configures itself again when any of these is changed,
+// added or removed, or a link among them leads elsewhere. A path holds no line break, as qelgen
+// refuses a name that the build cannot follow.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -43,8 +55,7 @@ int main(int argc, char** argv) {
   const qelgen::Outcome outcome = qelgen::GenerateSources(argv[1], argv[2], macroListings);
   if (!outcome.report.empty()) std::fprintf(stderr, "%s\n", outcome.report.c_str());
   if (outcome.status != qelgen::Status::kDone) return static_cast<int>(outcome.status);
-  // Every file that it owns, so that the build has no reading of the schema of its own: the build
-  // compiles the sources, and configures itself again when any of these is changed or removed.
-  for (const std::string& file : outcome.files) std::printf("%s\n", file.c_str());
+  for (const std::string& file : outcome.files) std::printf("generated %s\n", file.c_str());
+  for (const std::string& path : outcome.read) std::printf("read %s\n", path.c_str());
   return Flushed();
 }

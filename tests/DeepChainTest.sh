@@ -57,11 +57,11 @@ cmake --build "$build" --target QelKOVIX --parallel 8 >"$work/build.log" 2>&1 ||
 
 echo "// An edit." >>"$output/entities/chain/E7.h"
 configure || fail "Configuring after an edit failed: $(cat "$work/configure.log")"
-grep -q "^-- Wrote again or removed 1 generated file that differed from what qelgen makes, the first \
+grep -q "^-- Wrote again 1 generated file that differed from what qelgen makes, \
 $output/entities/chain/E7.h$" "$work/configure.log" ||
   fail "A rewritten file was reported so: $(cat "$work/configure.log")"
 configure
-! grep -q "Wrote again or removed" "$work/configure.log" ||
+! grep -q "Wrote again" "$work/configure.log" ||
   fail "Nothing rewritten was reported so: $(cat "$work/configure.log")"
 
 # As an older qelgen left its output: a list of what it wrote, and no marker.

@@ -3,9 +3,16 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <poll.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +22,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -199,6 +207,7 @@ struct FaultInFiles {
   std::string reason;
   std::string link = {};  // Below the schema directory, a link to `linkTo`, where it is given.
   std::string linkTo = {};
+  Status status = Status::kSchemaRefused;
 };
 
 TEST(Generator, ReportsOnOneLineAtTheFileAndWritesNothing) {
@@ -230,10 +239,14 @@ TEST(Generator, ReportsOnOneLineAtTheFileAndWritesNothing) {
        ".."},
       {"schema", "entities/area/t.schema", "entity A 11", "entities/above/schema",
        "leads to " + (root / "schema").string() + ", which qelgen reads already", "entities/above",
-       "../.."}};
+       "../.."},
+      // The link is blamed, not the directory, though the directory names it first.
+      {"schema", "entities/area/t.schema", "entity A 11", "entities/aaa",
+       "leads to " + (root / "schema/entities/area").string() + ", which qelgen reads already",
+       "entities/aaa", "area"}};
   if (geteuid() != 0) {
     faults.push_back({"schema", "entities/area/t.schema", "entity A 11", "entities/area",
-                      "cannot be read: Permission denied"});
+                      "cannot be read: Permission denied", "", "", Status::kNotWritten});
   }
   const fs::path macros = root / "macros.txt";
   for (const FaultInFiles& fault : faults) {
@@ -246,7 +259,7 @@ TEST(Generator, ReportsOnOneLineAtTheFileAndWritesNothing) {
       fs::permissions(schema / fault.where, fs::perms::none);
     }
     const Outcome outcome = GenerateSources(schema, out, {macros});
-    EXPECT_EQ(outcome.status, Status::kSchemaRefused) << fault.file;
+    EXPECT_EQ(outcome.status, fault.status) << fault.file;
     EXPECT_THAT(
         outcome.report,
         testing::AllOf(testing::StartsWith(
@@ -434,6 +447,7 @@ TEST(Generator, RefusesAnOutputBeforeMakingAnything) {
     std::string at;
     std::function<void()> make;
     std::string reason;
+    Status status = Status::kNotWritten;
   };
   const std::string ofTheSchema =
       " of the schema, which qelgen would remove: write the generated "
@@ -448,12 +462,6 @@ TEST(Generator, RefusesAnOutputBeforeMakingAnything) {
     fs::create_directories(root / "own/schema/types");
     std::ofstream(root / "own/schema/types/t.schema") << "enumeration E\n  X";
   };
-  // A directory whose path the system takes, but not those of the files in it.
-  constexpr std::size_t kLevels = 19;
-  const std::size_t first = PATH_MAX - 6 - (root.string().size() + 1) - kLevels * 201;
-  ASSERT_TRUE(first > 0 && first < 256);
-  std::string deep(first, 'n');
-  for (std::size_t level = 0; level < kLevels; ++level) deep += '/' + std::string(200, 'd');
   const std::vector<Output> outputs = {
       {"a schema in the output", "own/schema", "own", "own/schema", own,
        "is a directory" + ofTheSchema},
@@ -463,13 +471,18 @@ TEST(Generator, RefusesAnOutputBeforeMakingAnything) {
          fs::create_symlink("own/schema", root / "link");
        },
        "is " + (root / "link").string() + ofTheSchema},
-      {"a file of the schema in the output, named by a link", "schema", "own", "own",
+      // A link of the schema that leads into the output is the schema's fault.
+      {"a file of the schema in the output, named by a link", "schema", "own",
+       "schema/types/u.schema",
        [&] {
          WriteGeneratedFiles(root / "own", {});
          std::ofstream(root / "own/u.schema") << "enumeration F\n  Y";
          fs::create_symlink("../../own/u.schema", root / "schema/types/u.schema");
        },
-       "holds " + (root / "schema/types/u.schema").string() + ofTheSchema},
+       "is a link that leads to " + (root / "own/u.schema").string() +
+           ", in the directory of generated files, which qelgen would remove: make it lead "
+           "elsewhere",
+       Status::kSchemaRefused},
       {"the schema as the output",
        "schema",
        "schema",
@@ -485,25 +498,29 @@ TEST(Generator, RefusesAnOutputBeforeMakingAnything) {
       {"an output in the schema, named by a link", "schema", "link/gen", "link/gen",
        [&] { fs::create_symlink("schema/types", root / "link"); },
        "lies in " + (root / "schema/types").string() + inTheSchema},
-      {"an output in a directory that a link in the schema leads to", "schema", "own", "own",
+      {"an output that a link in the schema leads to", "schema", "own", "schema/types/linked",
        [&] {
          fs::create_directories(root / "own");
          fs::create_symlink("../../own", root / "schema/types/linked");
        },
-       "is " + (root / "schema/types/linked").string() +
-           " of the schema, which qelgen reads: write the generated files elsewhere"},
+       "is a link that leads to the directory of generated files, " + (root / "own").string() +
+           ", which qelgen writes: make it lead elsewhere",
+       Status::kSchemaRefused},
+      {"an output to be made in a directory that a link in the schema leads to", "schema",
+       "own/gen", "schema/types/linked",
+       [&] {
+         fs::create_directories(root / "own");
+         fs::create_symlink("../../own", root / "schema/types/linked");
+       },
+       "is a link that leads to a directory that would hold the directory of generated files, " +
+           (root / "own/gen").string() + ": make it lead elsewhere",
+       Status::kSchemaRefused},
       {"a user's directory, named after one to be made", "schema", "mine/new/..", "mine",
        [&] {
          fs::create_directories(root / "mine");
          std::ofstream(root / "mine/notes.txt") << "mine";
        },
        "is not qelgen's, as it is not empty and has no marker .qelgen: move it away"},
-      {"a path too long for the files in it",
-       "schema",
-       deep,
-       deep + "/QelKOVIX.h",
-       {},
-       "is a longer path than the system takes"},
       {"a name too long for the system",
        "schema",
        "new/" + std::string(256, 'n') + "/out",
@@ -517,7 +534,7 @@ TEST(Generator, RefusesAnOutputBeforeMakingAnything) {
     if (output.make) output.make();
     const auto before = Snapshot(root);
     const Outcome outcome = GenerateSources(root / output.schema, root / output.output, {});
-    EXPECT_EQ(outcome.status, Status::kNotWritten) << output.what;
+    EXPECT_EQ(outcome.status, output.status) << output.what;
     EXPECT_EQ(outcome.report,
               QEL_BASE::Escape((root / output.at).string() + ": error: " + output.reason))
         << output.what;
@@ -545,6 +562,46 @@ TEST(Generator, ReadsALinkInTheSchemaAsWhatItLeadsTo) {
   const Outcome outcome = GenerateSources(schema, scratch.out, {});
   EXPECT_EQ(outcome.status, Status::kDone) << outcome.report;
   EXPECT_EQ(Snapshot(scratch.out), FreshTree(Generate(ReadDeclarations(files), {}).files));
+  // Each directory and file that it read, by the path through which it did, which the build
+  // follows: what no link leads to first, then what the links lead to.
+  std::vector<std::string> read;
+  for (const char* path : {"", "/entities", "/entities/area", "/entities/area/a.schema", "/types",
+                           "/types/t.schema", "/entities/prod", "/entities/prod/p.schema"}) {
+    read.push_back(schema.string() + path);
+  }
+  EXPECT_EQ(outcome.read, read);
+}
+
+// A name among what qelgen read that a list of the build would split, or join with the next, is
+// refused, as the build could not follow it: the schema directory's as a fault of the call, any
+// below it as the schema's, with nothing written.
+TEST(Generator, RefusesANameThatTheBuildCannotFollow) {
+  struct Name {
+    const char* schema;     // Below the test's directory.
+    const char* directory;  // Below the schema, holding no schema file.
+    Status status;
+    const char* reason;
+  };
+  const std::vector<Name> names = {
+      {"sch;ema", "notes", Status::kNotWritten, "holds ';'"},
+      {"schema", "notes[1]", Status::kSchemaRefused, "holds '['"},
+      {"schema", "notes\\", Status::kSchemaRefused, "ends in '\\'"},
+      {"schema", "no\ntes", Status::kSchemaRefused, "holds a line break"}};
+  for (const Name& name : names) {
+    const Scratch scratch("qelgen-unfollowed");
+    const fs::path schema = scratch.root / name.schema;
+    fs::create_directories(schema / "types");
+    fs::create_directories(schema / name.directory);
+    std::ofstream(schema / "types/t.schema") << "enumeration E\n  X";
+    const Outcome outcome = GenerateSources(schema, scratch.out, {});
+    const fs::path at = name.status == Status::kNotWritten ? schema : schema / name.directory;
+    EXPECT_EQ(outcome.status, name.status) << name.directory;
+    EXPECT_EQ(outcome.report, QEL_BASE::Escape(at.string() + ": error: " + name.reason +
+                                               ", which the build cannot take in the name of a "
+                                               "file that it follows: rename it"))
+        << name.directory;
+    EXPECT_FALSE(fs::exists(scratch.out)) << name.directory;
+  }
 }
 
 // Each exit status of qelgen means one kind of fault, as the top of Files.cpp says, whichever
@@ -767,6 +824,215 @@ TEST(Generator, MendsARunThatWasStoppedAtAnyStep) {
   }
 }
 
+// What `run` answers in a process of its own, which it may change as it likes: its mounts, its
+// user, its working directory.
+std::string InAChild(const std::function<std::string()>& run) {
+  std::array<int, 2> channel = {};
+  if (pipe(channel.data()) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    const std::string said = run();
+    _exit(write(channel[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 1);
+  }
+  close(channel[1]);
+  std::string said;
+  std::array<char, 4096> part = {};
+  for (ssize_t count = 0; (count = read(channel[0], part.data(), part.size())) > 0;) {
+    said.append(part.data(), static_cast<std::size_t>(count));
+  }
+  close(channel[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return said;
+}
+
+// What a run that writes `files` into `out` says: its fault, or "written".
+std::string Written(const fs::path& out, const Files& files) {
+  try {
+    WriteGeneratedFiles(out, files);
+    return "written";
+  } catch (const FileError& error) {
+    return error.what();
+  }
+}
+
+// Runs `run` on a thread of its own, each of whose `calls` waits until `answer` has answered it:
+// 0 to let it go on, or the errno with which it fails. False where the system cannot hold calls.
+bool HoldingCalls(const std::vector<long>& calls, const std::function<void()>& run,
+                  const std::function<int(const seccomp_notif&)>& answer) {
+  std::vector<sock_filter> filter = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+  for (const long call : calls) {
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(call), 0, 1));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
+  }
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  const sock_fprog program = {static_cast<unsigned short>(filter.size()), filter.data()};
+  std::atomic<int> listener = -2;
+  std::atomic<bool> done = false;
+  const JoinedThread held([&] {
+    // Only this thread is held, and it lets no call go by that the test did not answer.
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
+      listener = -1;
+      return;
+    }
+    listener = static_cast<int>(
+        syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
+    if (listener >= 0) run();
+    done = true;
+  });
+  while (listener == -2) std::this_thread::yield();
+  if (listener < 0) return false;
+  while (!done) {
+    pollfd waiting = {listener, POLLIN, 0};
+    if (poll(&waiting, 1, 10) <= 0 || (waiting.revents & POLLIN) == 0) continue;
+    seccomp_notif call = {};
+    if (ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &call) != 0) continue;
+    seccomp_notif_resp response = {};
+    response.id = call.id;
+    const int error = answer(call);
+    response.error = -error;
+    response.flags = error == 0 ? SECCOMP_USER_NOTIF_FLAG_CONTINUE : 0;
+    ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &response);
+  }
+  close(listener);
+  return true;
+}
+
+// A directory of the output swapped for a link while a run works, held at its first removal or
+// rename, leads nothing of the run to where the link leads: it acts on the directories that its
+// walk checked, through their descriptors, or stops. A run after it mends the output.
+TEST(Generator, ActsOnlyOnWhatItsWalkChecked) {
+  struct Swap {
+    const char* at;
+    std::vector<long> calls;
+  };
+  const std::vector<Swap> swaps = {{"its first removal", {SYS_unlinkat}},
+                                   {"its first rename",
+                                    {
+#ifdef SYS_renameat
+                                        SYS_renameat,
+#endif
+                                        SYS_renameat2}}};
+  const Files before = FilesOf(kSchemaBefore);
+  const Files after = FilesOf(kSchemaAfter);
+  for (const Swap& swap : swaps) {
+    const Scratch scratch("qelgen-swapped");
+    const fs::path& out = scratch.out;
+    WriteGeneratedFiles(out, before);
+    for (const char* name : {"A.h", "B.h", "A.cpp", ".qelgen-new"}) {
+      std::ofstream(scratch.elsewhere / name) << "outside";
+    }
+    const auto outside = Snapshot(scratch.elsewhere);
+    bool swapped = false;
+    std::string said;
+    const bool held = HoldingCalls(
+        swap.calls, [&] { said = Written(out, after); },
+        [&](const seccomp_notif&) {
+          if (!std::exchange(swapped, true)) {
+            fs::rename(out / "entities/area", scratch.root / "moved");
+            fs::create_symlink(scratch.elsewhere, out / "entities/area");
+          }
+          return 0;
+        });
+    if (!held) GTEST_SKIP() << "The system cannot hold a call here: " << std::strerror(errno);
+    EXPECT_TRUE(swapped) << swap.at;
+    EXPECT_EQ(Snapshot(scratch.elsewhere), outside) << swap.at << ", which said " << said;
+    EXPECT_EQ(Written(out, after), "written") << swap.at;
+    EXPECT_EQ(Snapshot(out), FreshTree(after)) << swap.at;
+  }
+}
+
+// A file whose close fails, as a filesystem over a network says of a write that it lost, is not
+// renamed into place, and the run fails with its path.
+TEST(Generator, RenamesNoFileIntoPlaceWhoseCloseFailed) {
+  const Scratch scratch("qelgen-close");
+  const fs::path& out = scratch.out;
+  const Files before = FilesOf(kSchemaBefore);
+  WriteGeneratedFiles(out, before);
+  std::string said;
+  const bool held = HoldingCalls(
+      {SYS_close}, [&] { said = Written(out, FilesOf(kSchemaAfter)); },
+      [](const seccomp_notif& call) {
+        std::array<char, PATH_MAX> target = {};
+        const std::string descriptor = "/proc/" + std::to_string(call.pid) + "/fd/" +
+                                       std::to_string(static_cast<int>(call.data.args[0]));
+        const ssize_t length = readlink(descriptor.c_str(), target.data(), target.size() - 1);
+        const std::string_view path(target.data(), std::max<ssize_t>(length, 0));
+        return path.find("/.qelgen-new") != std::string_view::npos ? EIO : 0;
+      });
+  if (!held) GTEST_SKIP() << "The system cannot hold a call here: " << std::strerror(errno);
+  EXPECT_THAT(said,
+              testing::AllOf(testing::StartsWith(out.string()), testing::HasSubstr("/.qelgen-new"),
+                             testing::EndsWith(": error: cannot be written: Input/output error")));
+  EXPECT_EQ(ReadFile(out / "entities/area/A.h"), before.at("entities/area/A.h"));
+}
+
+// Where the table of mounts cannot be read, a directory bound in the output, of the filesystem
+// that holds it, is refused all the same, as the entry itself says it begins a mount. Only root,
+// in a namespace of mounts of its own, can bind one and hide the table.
+TEST(Generator, RefusesABindMountWithoutTheTableOfMounts) {
+  const Scratch scratch("qelgen-no-proc");
+  const fs::path& out = scratch.out;
+  WriteGeneratedFiles(out, FilesOf(kSchemaBefore));
+  const fs::path point = out / "stale/bound";
+  fs::create_directories(point);
+  const auto tree = Snapshot(scratch.root);
+  const std::string said = InAChild([&]() -> std::string {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(scratch.elsewhere.c_str(), point.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      return std::string("skip: a directory cannot be bound here: ") + std::strerror(errno);
+    }
+    if (umount2("/proc", MNT_DETACH) != 0 && errno != EINVAL) {
+      return std::string("skip: /proc cannot be hidden here: ") + std::strerror(errno);
+    }
+    if (std::ifstream("/proc/self/mountinfo")) return "skip: the table of mounts stays readable";
+    return Written(out, FilesOf(kSchemaAfter));
+  });
+  if (said.starts_with("skip: ")) GTEST_SKIP() << said.substr(6);
+  EXPECT_EQ(said, point.string() +
+                      ": error: is where another filesystem is mounted, which qelgen leaves alone: "
+                      "unmount it or move it away");
+  EXPECT_EQ(Snapshot(scratch.root), tree);
+}
+
+// From a working directory deeper than the longest path that the system takes, qelgen reads and
+// writes as from any other, and refuses a link of the schema that leads into its output.
+TEST(Generator, WorksFromAWorkingDirectoryDeeperThanTheLongestPath) {
+  const Scratch scratch("qelgen-deep");
+  const std::string said = InAChild([&]() -> std::string {
+    const std::string level(200, 'd');
+    std::size_t depth = scratch.root.native().size();
+    if (chdir(scratch.root.c_str()) != 0) return {"cannot enter"};
+    for (; depth <= PATH_MAX; depth += level.size() + 1) {
+      if (mkdir(level.c_str(), 0777) != 0 || chdir(level.c_str()) != 0) return {"deep"};
+    }
+    fs::create_directories("schema/types");
+    std::ofstream("schema/types/t.schema") << "enumeration E\n  X";
+    std::string found = GenerateSources("schema", "out", {}).report + '|';
+    found += ReadFile("out/types/E.h").substr(0, kGeneratedMark.size()) + '|';
+    std::ofstream("out/u.schema") << "enumeration F\n  Y";
+    fs::create_symlink("../../out/u.schema", "schema/types/u.schema");
+    const Outcome outcome = GenerateSources("schema", "out", {});
+    found += std::to_string(static_cast<int>(outcome.status)) + ' ' + outcome.report + '|';
+    found += fs::exists("out/u.schema") ? "kept" : "removed";
+    // Removed here, where the paths are short.
+    fs::remove_all("schema");
+    fs::remove_all("out");
+    while (depth > scratch.root.native().size()) {
+      depth -= level.size() + 1;
+      if (chdir("..") != 0 || rmdir(level.c_str()) != 0) return found + " and left deep";
+    }
+    return found;
+  });
+  EXPECT_EQ(said, "|" + std::string(kGeneratedMark) +
+                      "|1 schema/types/u.schema: error: is a link that leads to out/u.schema, in "
+                      "the directory of generated files, which qelgen would remove: make it lead "
+                      "elsewhere|kept");
+}
+
 // A directory that cannot be read is found before anything is written, as every fault that can be.
 // Root reads any directory, so the run drops to another user where the test runs as root.
 TEST(Generator, FindsAnUnreadableDirectoryBeforeWriting) {
@@ -784,28 +1050,10 @@ TEST(Generator, FindsAnUnreadableDirectoryBeforeWriting) {
   fs::permissions(out / "stale", fs::perms::none);
   const auto tree = Snapshot(out);
 
-  std::array<int, 2> channel = {};
-  ASSERT_EQ(pipe(channel.data()), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    close(channel[0]);
-    if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(1);
-    std::string report = "written";
-    try {
-      WriteGeneratedFiles(out, after);
-    } catch (const FileError& error) {
-      report = error.what();
-    }
-    _exit(write(channel[1], report.data(), report.size()) == static_cast<ssize_t>(report.size())
-              ? 0
-              : 1);
-  }
-  close(channel[1]);
-  std::string report(1000, '\0');
-  report.resize(std::max<ssize_t>(read(channel[0], report.data(), report.size()), 0));
-  close(channel[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
+  const std::string report = InAChild([&]() -> std::string {
+    if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) return "no other user";
+    return Written(out, after);
+  });
   EXPECT_EQ(report, (out / "stale").string() + ": error: cannot be read: Permission denied");
   fs::permissions(out / "stale", fs::perms::owner_all);
   EXPECT_EQ(Snapshot(out), tree);
@@ -1082,31 +1330,42 @@ TEST(Generator, TouchesOnlyWhatChanged) {
   EXPECT_FALSE(fs::exists(out / "entities/area/C.h"));
 }
 
-// Done, qelgen says how many generated files it changed, and which is the first: those that it
-// rewrote as they differed from what it makes, made again or removed, but none where it made the
-// directory.
-TEST(Generator, SaysHowManyFilesItRewrote) {
+// Done, qelgen says what it did with the generated files that it changed, and which is the first
+// of each: those that it made where they were missing, wrote again as they differed from what it
+// makes, or removed as it makes them no longer; and what else it removed, as strays. Nothing where
+// it made the directory, and never what a stopped run of its own left beside its place.
+TEST(Generator, SaysWhatItDidWithTheFilesThatItChanged) {
   const Scratch scratch("qelgen-rewritten");
   const fs::path schema = scratch.root / "schema";
   fs::create_directories(schema / "entities/area");
   std::ofstream(schema / "entities/area/a.schema") << "entity A 11\nentity B 12";
   const fs::path& out = scratch.out;
   EXPECT_EQ(GenerateSources(schema, out, {}).report, "");
+  std::ofstream(out / "entities/area/OLD.h") << kGeneratedMark << "entities/area/a.schema.";
   std::ofstream(out / "entities/area/B.h", std::ios::app) << "// An edit.";
   fs::remove(out / "entities/area/A.h");
   fs::remove_all(out / "visitor");
   std::ofstream(out / "entities/area/A.txt") << "stray";
+  fs::create_symlink("A.txt", out / "entities/area/A.link");
+  // As a run stopped while it wrote a new directory and a file.
+  fs::create_directories(out / ".qelgen-new/area");
+  std::ofstream(out / ".qelgen-new/area/A.h") << kGeneratedMark;
+  std::ofstream(out / "entities/area/.qelgen-new") << kGeneratedMark;
   const Outcome outcome = GenerateSources(schema, out, {});
   EXPECT_EQ(outcome.status, Status::kDone);
+  const auto at = [&](const char* path) { return (out / path).string(); };
   EXPECT_EQ(outcome.report,
-            "Wrote again or removed 5 generated files that differed from what qelgen makes, the "
-            "first " +
-                (out / "entities/area/A.h").string());
+            "Made 3 generated files that were missing, the first " + at("entities/area/A.h") +
+                "; wrote again 1 generated file that differed from what qelgen makes, " +
+                at("entities/area/B.h") +
+                "; removed 1 generated file that qelgen makes no longer, " +
+                at("entities/area/OLD.h") +
+                "; removed 2 stray files that qelgen does not make, the first " +
+                at("entities/area/A.link"));
   std::ofstream(out / "entities/area/B.h", std::ios::app) << "// An edit.";
-  EXPECT_EQ(
-      GenerateSources(schema, out, {}).report,
-      "Wrote again or removed 1 generated file that differed from what qelgen makes, the first " +
-          (out / "entities/area/B.h").string());
+  EXPECT_EQ(GenerateSources(schema, out, {}).report,
+            "Wrote again 1 generated file that differed from what qelgen makes, " +
+                at("entities/area/B.h"));
   EXPECT_EQ(GenerateSources(schema, out, {}).report, "");
 }
 
