@@ -89,6 +89,19 @@ class Marks {
   std::size_t stamp_ = 1;
 };
 
+// What a walk has reached: enumerations, by number, and selects, by index. Each walk has its own,
+// so that one may be under way while another is walked.
+struct Reached {
+  Reached(std::size_t enumerationCount, std::size_t selectCount)
+      : enumerations(enumerationCount), selects(selectCount) {}
+  void Clear() {
+    enumerations.Clear();
+    selects.Clear();
+  }
+  Marks enumerations;
+  Marks selects;
+};
+
 // Enumerations in the order in which they were last met, the last first.
 class Recency {
  public:
@@ -190,28 +203,26 @@ std::vector<std::vector<std::string>> EnumerationsOfSelects(
 
   std::vector<Answer> fromOutside(count);  // The select taken at first.
   std::vector<Answer> answers(count);
-  Marks reached(enumerationNamed.size());
-  Marks entered(count);
-  // Adds what `item`, not of the cycle being walked, adds to `answer`; false if it is a select of
-  // that cycle.
-  const auto addLeaf = [&](const Item& item, std::size_t cycle, Answer& answer) {
+  // Adds to `answer` what `item`, not of the cycle being walked, adds to what a walk has `reached`;
+  // false if it is a select of that cycle.
+  const auto addLeaf = [&](const Item& item, std::size_t cycle, Reached& reached, Answer& answer) {
     if (item.kind == Item::Kind::kEnumeration) {
-      if (reached.Mark(item.index)) answer.push_back(item.index);
+      if (reached.enumerations.Mark(item.index)) answer.push_back(item.index);
     } else if (item.kind == Item::Kind::kSelect) {
       if (cycleOf[item.index] == cycle) return false;
-      if (!entered.Mark(item.index)) return true;
+      if (!reached.selects.Mark(item.index)) return true;
       for (const std::size_t number : fromOutside[item.index]) {
-        if (reached.Mark(number)) answer.push_back(number);
+        if (reached.enumerations.Mark(number)) answer.push_back(number);
       }
     }
     return true;
   };
   // The walk from `root` of its cycle, taken at first, which stops once it has `all`.
+  Reached walked(enumerationNamed.size(), count);
   const auto walk = [&](std::size_t root, std::size_t all) {
     Answer answer;
-    reached.Clear();
-    entered.Clear();
-    entered.Mark(root);
+    walked.Clear();
+    walked.selects.Mark(root);
     const std::size_t cycle = cycleOf[root];
     std::vector<std::pair<std::size_t, std::size_t>> path = {{root, 0}};  // Select, next item.
     while (!path.empty() && answer.size() != all) {
@@ -221,7 +232,7 @@ std::vector<std::vector<std::string>> EnumerationsOfSelects(
         continue;
       }
       const Item& item = of[path.back().second++];
-      if (!addLeaf(item, cycle, answer) && entered.Mark(item.index)) {
+      if (!addLeaf(item, cycle, walked, answer) && walked.selects.Mark(item.index)) {
         path.emplace_back(item.index, 0);
       }
     }
@@ -237,14 +248,14 @@ std::vector<std::vector<std::string>> EnumerationsOfSelects(
   // Going round twice in each direction, a list of the enumerations in the order in which they were
   // last met gives each place's order at once.
   Recency recent(enumerationNamed.size());
+  Marks isBefore(enumerationNamed.size());
   const auto answerRound = [&](std::size_t first, std::size_t length, const auto& isOnCycle) {
     std::vector<std::size_t> round;  // Each select after the one before, along first types.
-    entered.Clear();
     std::size_t select = first;
-    while (entered.Mark(select)) {
+    do {
       round.push_back(select);
       select = std::find_if(items[select].begin(), items[select].end(), isOnCycle)->index;
-    }
+    } while (select != first && round.size() < length);
     if (select != first || round.size() != length) return false;
     // What the types before the first on the cycle add, and what those after it add; the walks
     // meet the first before any of the second, which count only where they are not among them.
@@ -252,7 +263,7 @@ std::vector<std::vector<std::string>> EnumerationsOfSelects(
     std::vector<Answer> after;
     before.reserve(length);
     after.reserve(length);
-    reached.Clear();
+    isBefore.Clear();
     for (const std::size_t member : round) {
       Answer* adds = &before.emplace_back();
       after.emplace_back();
@@ -265,7 +276,7 @@ std::vector<std::vector<std::string>> EnumerationsOfSelects(
           adds->insert(adds->end(), fromOutside[item.index].begin(), fromOutside[item.index].end());
         }
       }
-      for (const std::size_t number : before.back()) reached.Mark(number);
+      for (const std::size_t number : before.back()) isBefore.Mark(number);
     }
     const auto meet = [&](const Answer& adds) {
       for (std::size_t i = adds.size(); i-- > 0;) recent.Meet(adds[i]);  // The first met last.
@@ -283,7 +294,7 @@ std::vector<std::vector<std::string>> EnumerationsOfSelects(
       if (step < length) continue;
       const std::size_t next = round[(step + 1) % length];
       recent.ForEach([&](std::size_t number) {
-        if (reached.Has(number)) return;
+        if (isBefore.Has(number)) return;
         answers[round[step % length]].push_back(number);
         if (isReachedFromOutside[next]) fromOutside[next].push_back(number);
       });
@@ -292,6 +303,8 @@ std::vector<std::vector<std::string>> EnumerationsOfSelects(
     return true;
   };
 
+  // What the answer of a cycle, or of one of its selects, has reached.
+  Reached reached(enumerationNamed.size(), count);
   for (std::size_t begin = 0; begin < count;) {
     const std::size_t cycle = cycleOf[closingOrder[begin]];
     const std::size_t end = begin + cycleSize[cycle];  // Tarjan's algorithm closes one at a time.
@@ -307,9 +320,8 @@ std::vector<std::vector<std::string>> EnumerationsOfSelects(
     // What the whole cycle reaches.
     Answer all;
     reached.Clear();
-    entered.Clear();
     for (std::size_t i = begin; i < end; ++i) {
-      for (const Item& item : items[closingOrder[i]]) addLeaf(item, cycle, all);
+      for (const Item& item : items[closingOrder[i]]) addLeaf(item, cycle, reached, all);
     }
     if (all.size() <= 1) {
       for (std::size_t i = begin; i < end; ++i) {
@@ -358,15 +370,13 @@ std::vector<std::vector<std::string>> EnumerationsOfSelects(
     for (std::size_t i = begin; i < end; ++i) {
       const std::size_t select = closingOrder[i];
       const auto onCycle = std::find_if(items[select].begin(), items[select].end(), isOnCycle);
-      const Answer& passed = takenAtFirst(onCycle->index);
       Answer answer;
       reached.Clear();
-      entered.Clear();
       for (auto item = items[select].begin(); item != onCycle; ++item) {
-        addLeaf(*item, cycle, answer);
+        addLeaf(*item, cycle, reached, answer);
       }
-      for (const std::size_t number : passed) {
-        if (reached.Mark(number)) answer.push_back(number);
+      for (const std::size_t number : takenAtFirst(onCycle->index)) {
+        if (reached.enumerations.Mark(number)) answer.push_back(number);
       }
       answers[select] = std::move(answer);
       if (isReachedFromOutside[select]) fromOutside[select] = takenAtFirst(select);

@@ -30,6 +30,8 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -39,6 +41,7 @@
 #include "Emitters.h"
 #include "JoinedThread.h"
 #include "Names.h"
+#include "Selects.h"
 #include "Text.h"
 
 namespace qelgen {
@@ -1315,6 +1318,148 @@ TEST(Generator, ListsTheEnumerationsOfNestedSelectsInTheOrderOfAWalk) {
   EXPECT_EQ(rows(files.at("types/G1.cpp")), "E2E3");
   EXPECT_EQ(rows(files.at("types/G2.cpp")), "E2E3");
   EXPECT_EQ(rows(files.at("types/G3.cpp")), "E3E2");
+}
+
+// What a select lists by definition: the enumerations that a walk in depth first from its member
+// types, in their order, meets first, taking each type once and the select itself not at first.
+std::vector<std::string> WalkFrom(const std::map<std::string, std::vector<std::string>>& selects,
+                                  const std::set<std::string, std::less<>>& enumerations,
+                                  const std::string& select) {
+  std::vector<std::string> reached;
+  std::set<std::string> taken;
+  const std::function<void(const std::string&)> enter = [&](const std::string& of) {
+    for (const std::string& type : selects.at(of)) {
+      if (!taken.insert(type).second) continue;
+      if (enumerations.contains(type)) {
+        reached.push_back(type);
+      } else if (selects.contains(type)) {
+        enter(type);
+      }
+    }
+  };
+  enter(select);
+  return reached;
+}
+
+// Selects S0, S1, ... in pieces, each a chain, a cycle, a ring, two cycles joined at one select, a
+// chain into a cycle, edges at random or none: the shapes that the search treats apart, and others.
+// Besides the next selects of its piece, in their order or not, a select holds enumerations, an
+// entity P, selects of the pieces before and, now and then, any select. The declarations come in an
+// order of their own. The generator's raw numbers alone make the graph, so that it is the same with
+// every standard library.
+struct SelectGraph {
+  std::vector<ListDeclaration> selects;
+  std::set<std::string, std::less<>> enumerations;
+};
+
+SelectGraph RandomSelects(std::mt19937& random) {
+  const auto pick = [&](std::size_t count) { return static_cast<std::size_t>(random() % count); };
+  const auto chance = [&](std::size_t percent) { return pick(100) < percent; };
+  SelectGraph graph;
+  const std::size_t enumerationCount = 1 + pick(5);
+  for (std::size_t i = 0; i < enumerationCount; ++i) {
+    graph.enumerations.insert(std::string("E").append(std::to_string(i)));
+  }
+  const std::size_t enumerationPercent = std::array<std::size_t, 4>{5, 20, 50, 90}[pick(4)];
+  const std::size_t anyPercent = std::array<std::size_t, 3>{0, 5, 20}[pick(3)];
+  const bool isInOrder = chance(50);
+  std::vector<std::vector<std::size_t>> next;  // Of each select, within its piece.
+  std::vector<std::size_t> pieceBegins;        // Of each select: the first of its piece.
+  for (std::size_t pieces = 1 + pick(4); pieces-- > 0;) {
+    const std::size_t first = next.size();
+    const std::size_t length = 1 + pick(8);
+    next.resize(first + length);
+    pieceBegins.resize(first + length, first);
+    const auto at = [&](std::size_t i) { return first + i % length; };
+    const std::size_t half = 1 + pick(length);  // Where a second cycle or the cycle begins.
+    switch (pick(7)) {
+      case 0:  // A chain.
+        for (std::size_t i = 0; i + 1 < length; ++i) next[at(i)] = {at(i + 1)};
+        break;
+      case 1:  // A cycle.
+        for (std::size_t i = 0; i < length; ++i) next[at(i)] = {at(i + 1)};
+        break;
+      case 2:  // A ring.
+        for (std::size_t i = 0; i < length; ++i) next[at(i)] = {at(i + 1), at(i + length - 1)};
+        break;
+      case 3:  // Two cycles joined at the first select.
+        for (std::size_t i = 0; i < length; ++i) next[at(i)] = {i + 1 == half ? first : at(i + 1)};
+        if (half < length) next[first].push_back(at(half));
+        break;
+      case 4:  // A chain into a cycle.
+        for (std::size_t i = 0; i < length; ++i) {
+          next[at(i)] = {i + 1 == length ? at(half - 1) : at(i + 1)};
+        }
+        break;
+      case 5:  // Edges at random.
+        for (std::size_t i = 0; i < length; ++i) {
+          for (std::size_t edges = pick(3); edges-- > 0;) next[at(i)].push_back(at(pick(length)));
+        }
+        break;
+      default:  // Selects that hold no select of their piece.
+        break;
+    }
+  }
+  const std::size_t count = next.size();
+  const auto name = [](std::size_t select) {
+    return std::string("S").append(std::to_string(select));
+  };
+  std::vector<std::size_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = i;
+  for (std::size_t i = count; i > 1; --i) std::swap(order[i - 1], order[pick(i)]);
+  for (const std::size_t select : order) {
+    std::vector<std::string> types;
+    const auto add = [&](const std::string& type, std::size_t from) {
+      if (std::find(types.begin(), types.end(), type) != types.end()) return;
+      types.insert(
+          types.begin() + static_cast<std::ptrdiff_t>(from + pick(types.size() - from + 1)), type);
+    };
+    for (const std::size_t to : next[select]) add(name(to), isInOrder ? types.size() : 0);
+    for (std::size_t extra = pick(4); extra-- > 0;) {
+      if (chance(enumerationPercent)) {
+        add(std::string("E").append(std::to_string(pick(enumerationCount))), 0);
+      } else if (chance(anyPercent)) {
+        add(name(pick(count)), 0);
+      } else if (pieceBegins[select] > 0 && chance(50)) {
+        add(name(pick(pieceBegins[select])), 0);
+      } else {
+        add("P", 0);
+      }
+    }
+    ListDeclaration& declaration = graph.selects.emplace_back();
+    declaration.name.text = name(select);
+    for (std::string& type : types) declaration.items.push_back({std::move(type), {}});
+  }
+  return graph;
+}
+
+// Each shape that the search treats apart has its own ways to go wrong, which a few hand-made
+// selects miss: a few thousand graphs at random, each select answered as the plain walk answers.
+TEST(Generator, ListsTheEnumerationsOfRandomSelectsAsAPlainWalkDoes) {
+  std::mt19937 random(1);
+  for (int graphs = 0; graphs < 4000; ++graphs) {
+    const SelectGraph graph = RandomSelects(random);
+    std::map<std::string, std::vector<std::string>> selects;
+    std::string schema;
+    for (const ListDeclaration& select : graph.selects) {
+      std::vector<std::string>& types = selects[select.name.text];
+      schema.append("select ").append(select.name.text).append("\n ");
+      for (const Word& type : select.items) {
+        types.push_back(type.text);
+        schema.append(" ").append(type.text);
+      }
+      schema.append("\n");
+    }
+    const std::vector<std::vector<std::string>> answers =
+        EnumerationsOfSelects(graph.selects, graph.enumerations);
+    ASSERT_EQ(answers.size(), graph.selects.size()) << schema;
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+      const std::string& select = graph.selects[i].name.text;
+      ASSERT_EQ(answers[i], WalkFrom(selects, graph.enumerations, select))
+          << "The enumerations of " << select << ", in graph " << graphs << ":\n"
+          << schema;
+    }
+  }
 }
 
 TEST(Generator, TouchesOnlyWhatChanged) {
