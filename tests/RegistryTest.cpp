@@ -667,9 +667,10 @@ TEST(Registry, ReadsANameOfClassToABoundedDepth) {
   };
   EXPECT_FALSE(MayHaveInternalLinkage(nested(80, "6HolderI", "E")));
   EXPECT_TRUE(MayHaveInternalLinkage(nested(90, "6HolderI", "E")));
-  for (const std::string& hostile : {nested(1'000'000, "6HolderI", "E"), nested(1'000'000, "P", ""),
-                                     nested(1'000'000, "Xpl", "Li1EE"), std::string(1'000'000, 'Z'),
-                                     nested(1'000'000, "UlTp", "")}) {
+  for (const std::string& hostile :
+       {nested(1'000'000, "6HolderI", "E"), nested(1'000'000, "P", ""),
+        nested(1'000'000, "Xpl", "Li1EE"), std::string(1'000'000, 'Z'),
+        nested(1'000'000, "UlTp", ""), "6HolderI" + nested(1'000'000, "J", "E") + "E"}) {
     EXPECT_TRUE(MayHaveInternalLinkage(hostile));
   }
 }

@@ -334,13 +334,18 @@ class ClassLinkageReader {
   bool TemplateArg() {
     if (Take('L')) return Literal();
     if (Take('X')) return Expression() && Take('E');
-    if (Take('J')) {
-      while (!Take('E')) {
-        if (!TemplateArg()) return false;
-      }
-      return true;
-    }
+    if (Take('J')) return Pack();
     return Type();
+  }
+
+  // After its J: "<template-arg>* E".
+  bool Pack() {
+    const Deeper deeper(depth_);
+    if (deeper.TooDeep()) return false;
+    while (!Take('E')) {
+      if (!TemplateArg()) return false;
+    }
+    return true;
   }
 
   // "<expr-primary>" after its L: an entity, "_Z <encoding> E", or a value of a type, "<type>
