@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "OtherLibrary.h"
+
 namespace {
 
 using namespace QEL_BASE;
@@ -87,6 +89,25 @@ void LookUpByClass(benchmark::State& state) {
     benchmark::DoNotOptimize(&entity->GetQelClassName());
 }
 BENCHMARK(LookUpByClass);
+
+// An instance made in a library that hides its symbols, whose class has an object of type
+// information there and another here, where its record was registered.
+void LookUpByClassOfAnotherLibrary(benchmark::State& state) {
+  static const bool kRegistered = [] {
+    QelRuntimeRegistry::GetInstance()->RegisterEntityRuntimeType(
+        new QelEntityRuntimeType("DUPLICATED", "HOST", &host::MODEL::Duplicated::New, 0, 0, 0,
+                                 false, nullptr, nullptr, nullptr, 0),
+        "");
+    return true;
+  }();
+  benchmark::DoNotOptimize(kRegistered);
+  const QelEntityPtr made = host::MODEL::DuplicatedOfOtherLibrary();
+  QelEntity* entity = made.get();
+  benchmark::DoNotOptimize(entity);
+  for ([[maybe_unused]] auto iteration : state)
+    benchmark::DoNotOptimize(&entity->GetQelClassName());
+}
+BENCHMARK(LookUpByClassOfAnotherLibrary);
 
 void CopyAndLookUp(benchmark::State& state) {
   TimeCall(state, [](QelEntity* point, QelEntityVisitor* /*visitor*/) {

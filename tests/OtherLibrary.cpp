@@ -2,6 +2,8 @@
 // information of its own.
 #include "OtherLibrary.h"
 
+#include "ClassShapes.h"
+
 namespace host {
 
 QEL_BASE::QelEntityPtr BracketOfOtherLibrary() {
@@ -14,6 +16,10 @@ QEL_BASE::QelEntityPtr InInlineFunctionOfOtherLibrary() {
 
 QEL_BASE::QelEntityPtr InInlineOperatorOfOtherLibrary() {
   return QEL_BASE::QelEntityPtr(InInlineOperator());
+}
+
+QEL_BASE::QelEntityPtr MakeShapeOfOtherLibrary(std::size_t index) {
+  return QEL_BASE::QelEntityPtr(shapes::kShapes[index].make());
 }
 
 }  // namespace host

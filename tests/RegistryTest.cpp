@@ -5,7 +5,10 @@
 #include <QelBase/internal/TypeKey.h>
 #include <QelKOVIX/QelKOVIX.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <future>
@@ -22,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "ClassShapes.h"
 #include "HostSupport.h"
 #include "JoinedThread.h"
 #include "LocalClass.h"
@@ -342,24 +346,253 @@ TEST(Registry, TellsFromAClassNameWhetherItMayHaveInternalLinkage) {
       {"Z13withAnonParamN12_GLOBAL__N_14AnonEE5Local", true},
       {"Zml2OpiE5Local", true},  // Local to an operator, static or not
       {"ZN4hostmlENS_5MakerEiE5Local", true},
-      {"ZNK4host1CclEvE5Local", false},   // Local to a member operator
-      {"6FunArgIXadL_Z4efunvEEE", true},  // An expression, which the reader does not know
-      {"N4hostE5Local", true},            // Not read whole
+      {"ZNK4host1CclEvE5Local", false},    // Local to a member operator
+      {"6FunArgIXadL_Z4efunvEEE", false},  // FunArg<&efun>
+      {"N4hostE5Local", true},             // Not read whole
       {"N4host", true},
       {"999Local", true},
       {"", true},
+      // As GCC 12 and Clang 14 write them, GCC's with its mark of internal linkage. Where the two
+      // write one name, it stands once.
+      {"N4host5ByRefIL_ZNS_5limitEEEE", false},      // ByRef<limit>
+      {"N4host5FieldIXadL_ZNS_3Arg1mEEEEE", false},  // Field<&Arg::m>
+      {"N4host6HolderINS_7WithTagB2v2EEE", false},   // Holder<WithTag>
+      {"N4host6HolderIrPVKiEE", false},              // Holder<const volatile int* __restrict>
+      {"N4host6HolderIRA_iEE", false},               // Holder<int (&)[]>
+      {"N4host6HolderIMNS_3ArgEKDoFivEEE", false},   // Holder<int (Arg::*)() const noexcept>
+      {"N4host6HolderIA3_A4_iEE", false},            // Holder<int[3][4]>
+      // Holder<std::map<std::string,std::vector<std::string>>>
+      {"N4host6HolderISt3mapINSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEESt6vectorIS7_"
+       "SaIS7_EESt4lessIS7_ESaISt4pairIKS7_SA_EEEEE",
+       false},
+      // Holder<std::string>
+      {"N4host6HolderINSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEEE", false},
+      {"N4host6HolderIFvvOEEE", false},                        // Holder<void() &&>
+      {"N4host6HolderIDoFvvEEE", false},                       // Holder<void() noexcept>
+      {"N4host6HolderIPDoFvvEEE", false},                      // Holder<void(*)() noexcept>
+      {"N4host6HolderIFvzEEE", false},                         // Holder<void(...)>
+      {"N4host7OfFloatILf3fc00000EEE", false},                 // OfFloat<1.5f> (GCC)
+      {"N4host6OfNullILDnEEE", false},                         // OfNull<nullptr> (GCC)
+      {"N4host10OfTemplateINS_6HolderEEE", false},             // OfTemplate<Holder>
+      {"N4host7OfUnionIXtlNS_1UEdi1bLf3f800000EEEEE", false},  // OfUnion<U{.b=1}>
+      {"N4host4PackIJEEE", false},                             // Pack<>
+      {"N4host4PackIJicEEE", false},                           // Pack<int,char>
+      {"N4host8Pay$RollE", false},                             // Pay$Roll
+      {"N4host3PtrIXadixL_ZNS_3arrEELl1EEEE", false},          // Ptr<&arr[1]> (GCC)
+      {"N4host3PtrIXadL_ZNS_3arrEEEEE", false},                // Ptr<arr>, of an array (GCC)
+      {"N4host3PtrILPKi0EEE", false},                          // Ptr<nullptr>
+      {"N4host5SizedIXtlNS_3DimELi2ELi3EEEEE", false},         // Sized<Dim{2,3}>
+      {"N4host5SizedIXtlNS_3DimEEEEE", false},                 // Sized<Dim{}>
+      {"N4host6TaggedIXtlNS_5FixedILm3EEEtlA3_cLc104ELc105EEEEEE", false},  // Tagged<"hi">
+      {"N4host5ValueIXadL_ZNS_3Arg1fEvEEEE", false},                        // Value<&Arg::f>
+      {"N4host5ValueIXadL_ZNKS_3Arg1gEvEEEE", false},                       // Value<&Arg::g>
+      {"N4host5ValueIXadL_ZNS_3Arg1mEEEEE", false},                         // Value<&Arg::m>
+      {"N4host5ValueIXadL_ZNS_8OnChangeEvEEEE", false},                     // Value<&OnChange>
+      {"N4host5ValueILMNS_3ArgEi0EEE", false},              // Value<(int Arg::*)nullptr>
+      {"N4host5ValueILin3EEE", false},                      // Value<-3>
+      {"N4host5ValueILy18446744073709551615EEE", false},    // Value<18446744073709551615ull>
+      {"N4host5ValueILb1EEE", false},                       // Value<true>
+      {"N4host7WatchedIXadL_ZNS_8OnChangeEvEEEE", false},   // Watched<&OnChange>
+      {"N4host7WithTagB2v2E", false},                       // WithTag
+      {"N4host11WithUnnamedUt0_E", false},                  // WithUnnamed enum
+      {"N4host11WithUnnamedUt_E", false},                   // WithUnnamed member
+      {"ZN4host15ClosureOfInlineEvEUlvE_", false},          // closure of inline function
+      {"N4host13closureItselfMUlvE_E", false},              // closure of inline variable
+      {"N4host16nonInlineClosureMUlvE_E", false},           // closure of non-inline variable (GCC)
+      {"N4host11varTemplateIiEUlvE_E", false},              // closure of variable template (GCC)
+      {"ZN4host22GenericClosureOfInlineEvEUlT_E_", false},  // generic closure of inline function
+      {"ZNK4host7closureMUlvE_clEvE5Local", false},         // local to closure of inline variable
+      {"ZNK4host9RegistrarclEvE5Local", false},             // local to const member operator()
+      // local to constructor of class template (GCC)
+      {"ZN4host12TemplateCtorIiEC4EvE5Local", false},
+      {"ZN4host20LocalOfDeducedReturnEvE5Local", false},  // local to function of deduced return
+      // local to function of many params
+      {"ZN4host13LocalOfParamsENSt7__cxx1112basic_stringIcSt11char_"
+       "traitsIcESaIcEEERKSt6vectorIiSaIiEEPDoFvvEMNS_3ArgEiMSD_KDoFivEE5Local",
+       false},
+      {"ZN4host13LocalOfVectorEDv4_iCdE5Local", false},        // local to function of vector types
+      {"ZN4host13LocalOfVendorEnoDuDsDiwDnegE5Local", false},  // local to function of vendor types
+      // local to function template
+      {"ZN4host23LocalOfFunctionTemplateINS_6HolderINS_3DimEEEEERKSt9type_infovE5Local", false},
+      // local to function template of a pack
+      {"ZN4host11LocalOfPackIJicEEERKSt9type_infoDpT_E5Local", false},
+      // local to function template of decltype param
+      {"ZN4host15LocalOfDecltypeIiEERKSt9type_infoT_PDTplfL0p_Li1EEE5Local", false},
+      // local to function template of dependent names
+      {"ZN4host20LocalOfDependentNameINS_7HasTypeEEERKSt9type_infoPNT_4typeEPDtsrS5_5valueEE5Local",
+       false},
+      // local to function template of sizeof
+      {"ZN4host13LocalOfSizeofIiEERKSt9type_infoPAstT__cE5Local", false},
+      {"ZN4host8InInlineEvE5Local", false},           // local to inline
+      {"ZN4host9RegistrarC4EvE5Local", false},        // local to inline constructor (GCC)
+      {"ZN4host9RegistrarC4IiEET_E5Local", false},    // local to inline constructor template (GCC)
+      {"ZN4host14InInlineBlocksEvE5Local_0", false},  // local to inline, second block
+      // local to lambda of inline function
+      {"ZZN4host16InLambdaOfInlineEvENKUlvE_clEvE5Local", false},
+      {"ZN4host9Registrar6StaticEvE5Local", false},  // local to member function
+      {"ZN4host5OuterIiE4MakeEvE5Local", false},     // local to member of class template
+      {"ZN4host9RegistrarclEvE5Local", false},       // local to member operator()
+      {"ZN4host9Pay$MakerEvE6Local$", false},        // local with $
+      {"St17integral_constantIiLi3EE", false},       // std::integral_constant<int,3>
+      {"St5tupleIJiN4host4PackIJEEEEE", false},      // std::tuple<int,Pack<>>
+      // templated closure of inline function (GCC)
+      {"ZN4host24TemplatedClosureOfInlineEvEUlT_E_", false},
+      {"ZN4host15UnnamedInInlineEvEUt_", false},      // unnamed class local to inline
+      {"N4host6OfNullILDn0EEE", false},               // OfNull<nullptr> (Clang)
+      {"N4host3PtrIXadsoKiL_ZNS_3arrEEEEEE", false},  // Ptr<arr>, of an array (Clang)
+      // Holder<decltype([] {})> of an alias template (Clang)
+      {"N4host6HolderIZ4mainEUlvE_EE", false},
+      {"N4host11varTemplateIiEMUlvE_E", false},  // closure of variable template (Clang)
+      // local to constructor of class template (Clang)
+      {"ZN4host12TemplateCtorIiEC1EvE5Local", false},
+      {"ZN4host9RegistrarC1EvE5Local", false},      // local to inline constructor (Clang)
+      {"ZN4host9RegistrarC1IiEET_E5Local", false},  // local to inline constructor template (Clang)
+      {"Z15GlobalNonInlinevE5Local", false},        // local to non-inline function (Clang)
+      // templated closure of inline function (Clang)
+      {"ZN4host24TemplatedClosureOfInlineEvEUlTyT_E_", false},
+      {"6GlobalI11GlobalClassE", false},            // Global<GlobalClass>
+      {"N4host6OfAxisILNS_4AxisE1EEE", false},      // OfAxis<Axis::Y>
+      {"N4host5ValueILP11GlobalClass0EEE", false},  // Value<GlobalClass*(nullptr)>
+      {"ZN4host6TaggedEvE5Local", false},           // local to abi-tagged function (GCC)
+      {"ZNK4host9RegistrarcviEvE5Local", false},    // local to conversion operator
+      // local to destructor of class template (GCC)
+      {"ZN4host12TemplateDtorIiED4EvE5Local", false},
+      // local to function template of alignof
+      {"ZN4host7AlignofIiEERKSt9type_infoPAatT__cE5Local", false},
+      // local to function template of arrow
+      {"ZN4host5ArrowINS_1MEEERKSt9type_infoPT_PDtptfL0p_1mEE5Local", false},
+      // local to function template of braces
+      {"ZN4host5BraceINS_1MEEERKSt9type_infoPDTtlT_Li1EEEE5Local", false},
+      // local to function template of call
+      {"ZN4host4CallINS_1MEEERKSt9type_infoPDTclsrT_1fLi1ELi2EEEE5Local", false},
+      // local to function template of cast
+      {"ZN4host4CastIiEERKSt9type_infoPDTsclcvT__EEE5Local", false},
+      // local to function template of computed noexcept
+      {"ZN4host8NoexceptIiEERKSt9type_infoPDOgtstT_Li2EEFvvEE5Local", false},
+      // local to function template of condition
+      {"ZN4host4CondIiEERKSt9type_infoPAquLb1EstT_Li2E_cE5Local", false},
+      // local to function template of fold
+      {"ZN4host5FoldsIJiiEEERKSt9type_infoPAfrplstT__cE5Local", false},
+      // local to function template of literal
+      {"ZN4host3LitIiEERKSt9type_infoPAplstT_Lj3E_cE5Local", false},
+      // local to function template of logic
+      {"ZN4host3NotIiEERKSt9type_infoPAplplplplntstT_coLi0EeqstS4_Li4EnestS4_Li2EaaltstS4_"
+       "Li9EgestS4_Li1E_cE5Local",
+       false},
+      // local to function template of member
+      {"ZN4host6MemberINS_1MEEERKSt9type_infoPDtdtcvT__E1mEE5Local", false},
+      // local to function template of member pointer
+      {"ZN4host4PtrmINS_1MEEERKSt9type_infoPDTadsrT_1mEE5Local", false},
+      // local to function template of new
+      {"ZN4host3NewIiEERKSt9type_infoPDTnw_T_piLi1EEEE5Local", false},
+      // local to function template of operators
+      {"ZN4host3OpsIiEERKSt9type_infoPAorrslsrmdvmlngstT_Li2ELi1ELi7ELi1ELi1EeoanLi1ELi1ELi0E_"
+       "cE5Local",
+       false},
+      // local to function template of pack size
+      {"ZN4host8PackSizeIJiiEEERKSt9type_infoPAsZT__cE5Local", false},
+      // local to function template of parameter
+      {"ZN4host9ThisParamINS_1MEEERKSt9type_infoT_PDtdtfL0p_1mEE5Local", false},
+      // local to function template of sizeof expression
+      {"ZN4host10SizeofexprIiEERKSt9type_infoPAszplcvT__ELi1E_cE5Local", false},
+      // local to function template of template template
+      {"ZN4host16TemplateTemplateINS_6HolderEEERKSt9type_infoPT_IiEE5Local", false},
+      {"ZN4host9RegistrarD4EvE5Local", false},  // local to inline destructor (GCC)
+      // local to lambda of member initializer
+      {"ZNK4host9Registrar6memberMUlvE_clEvE5Local", false},
+      {"ZZN4host12LocalOfLocalEvEN5Local1FEvE4Deep", false},  // local to member of local class
+      {"ZN4host9RegistrarnwEmE5Local", false},                // local to member operator new
+      {"ZN4host9RegistrarixEiE5Local", false},                // local to member operator[]
+      {"ZN4host9RegistraraSERKS0_E5Local", false},            // local to operator=
+      {"ZN4host11NestedLocalEvEN5Local5InnerE", false},       // nested in local class
+      {"ZN4host6TaggedB5cxx11EvE5Local", false},  // local to abi-tagged function (Clang)
+      // local to destructor of class template (Clang)
+      {"ZN4host12TemplateDtorIiED1EvE5Local", false},
+      {"ZN4host6VendorEDB32_PU3AS1iE5Local", false},  // local to function of vendor types (Clang)
+      // local to function template of noexcept (Clang)
+      {"ZN4host4NoexIiEERKSt9type_infoPAnxcvT__E_cE5Local", false},
+      // local to function template of typeid (Clang)
+      {"ZN4host6TypeidIiEERKSt9type_infoDTadtiT_EE5Local", false},
+      {"ZN4host9RegistrarD1EvE5Local", false},           // local to inline destructor (Clang)
+      {"N4host3$_0E", true},                             // A class named $_0, as Clang numbers one
+      {"*N4host5ByRefIL_ZNS_L11staticLimitEEEE", true},  // ByRef<staticLimit> (GCC)
+      // Holder<Anon>, Anon in an anonymous namespace (GCC)
+      {"*N4host6HolderINS_12_GLOBAL__N_14AnonEEE", true},
+      {"*N4host3PtrIXadixL_ZNS_L9staticArrEELl1EEEE", true},          // Ptr<&staticArr[1]> (GCC)
+      {"*N4host5ValueIXtlNS_12_GLOBAL__N_17AnonDimELi1EEEEE", true},  // Value<AnonDim{1}> (GCC)
+      {"*N4host7WatchedIXadL_ZNS_L14StaticFunctionEvEEEE", true},  // Watched<&StaticFunction> (GCC)
+      {"*N4host6HolderINS_UlvE2_EEE", true},  // Holder<decltype([] {})> of an alias template (GCC)
+      {"*N4host12_GLOBAL__N_14AnonE", true},  // anonymous namespace (GCC)
+      {"*N4hostUlvE_E", true},                // closure in default argument (GCC)
+      {"*N4hostL12constClosureMUlvE_E", true},       // closure of const variable (GCC)
+      {"*ZN4hostL15ClosureOfStaticEvEUlvE_", true},  // closure of static (GCC)
+      {"*N4hostL13staticClosureMUlvE_E", true},      // closure of static variable (GCC)
+      {"*ZN4host12_GLOBAL__N_114InAnonFunctionEvE5Local", true},  // local to anon function (GCC)
+      {"*ZN4host12_GLOBAL__N_112InAnonInlineEvE5Local", true},    // local to anon inline (GCC)
+      // local to closure of static variable (GCC)
+      {"*ZNK4hostL18staticClosureLocalMUlvE_clEvE5Local", true},
+      // local to WithAnonParam(Anon) (GCC)
+      {"*ZN4hostL13WithAnonParamENS_12_GLOBAL__N_14AnonEE5Local", true},
+      {"ZN4hostli2_wEyE5Local", true},                // local to inline literal operator
+      {"ZN4hostmlENS_11InlineMakerEiE5Local", true},  // local to inline operator*
+      // local to inline operator+ template
+      {"ZN4hostplIiEERKSt9type_infoNS_11InlineMakerET_E5Local", true},
+      // local to lambda of static (GCC)
+      {"*ZZN4hostL16InLambdaOfStaticEvENKUlvE_clEvE5Local", true},
+      {"*Z15GlobalNonInlinevE5Local", true},    // local to non-inline function (GCC)
+      {"*ZN4hostL8InStaticEvE5Local", true},    // local to static (GCC)
+      {"*Z13ExternCStaticE5Local", true},       // local to a static extern "C" function (GCC)
+      {"*ZN4hostli2_sEyE5Local", true},         // local to static literal operator (GCC)
+      {"*ZN4hostmlENS_5MakerEiE5Local", true},  // local to static operator* (GCC)
+      // local to static operator- template (GCC)
+      {"*ZN4hostmiIiEERKSt9type_infoNS_5MakerET_E5Local", true},
+      // local to static template (GCC)
+      {"*ZN4hostL16InStaticTemplateIiEERKSt9type_infovE5Local", true},
+      {"*N4host6HolderINS_UlvE0_EEE", true},            // Holder<decltype([] {})> (GCC)
+      {"*N4host9._anon_97E", true},                     // unnamed class of a variable (GCC)
+      {"N4host5ByRefIL_ZNS_L11staticLimitEEEE", true},  // ByRef<staticLimit> (Clang)
+      // Holder<Anon>, Anon in an anonymous namespace (Clang)
+      {"N4host6HolderINS_12_GLOBAL__N_14AnonEEE", true},
+      {"N4host5ValueIXtlNS_12_GLOBAL__N_17AnonDimELi1EEEEE", true},  // Value<AnonDim{1}> (Clang)
+      // Watched<&StaticFunction> (Clang)
+      {"N4host7WatchedIXadL_ZNS_L14StaticFunctionEvEEEE", true},
+      {"N4host12_GLOBAL__N_14AnonE", true},        // anonymous namespace (Clang)
+      {"N4host3$_3E", true},                       // closure of const variable (Clang)
+      {"N4host3$_2E", true},                       // closure of non-inline variable (Clang)
+      {"ZN4hostL15ClosureOfStaticEvE3$_9", true},  // closure of static (Clang)
+      {"N4host3$_1E", true},                       // closure of static variable (Clang)
+      {"ZN4host12_GLOBAL__N_114InAnonFunctionEvE5Local", true},  // local to anon function (Clang)
+      {"ZN4host12_GLOBAL__N_112InAnonInlineEvE5Local", true},    // local to anon inline (Clang)
+      {"ZNK4host3$_4clEvE5Local", true},  // local to closure of static variable (Clang)
+      // local to WithAnonParam(Anon) (Clang)
+      {"ZN4hostL13WithAnonParamENS_12_GLOBAL__N_14AnonEE5Local", true},
+      // local to lambda of static (Clang)
+      {"ZZN4hostL16InLambdaOfStaticEvENK3$_8clEvE5Local", true},
+      {"ZN4hostL8InStaticEvE5Local", true},    // local to static (Clang)
+      {"ZL13ExternCStaticvE5Local", true},     // local to a static extern "C" function (Clang)
+      {"ZN4hostli2_sEyE5Local", true},         // local to static literal operator (Clang)
+      {"ZN4hostmlENS_5MakerEiE5Local", true},  // local to static operator* (Clang)
+      // local to static operator- template (Clang)
+      {"ZN4hostmiIiEERKSt9type_infoNS_5MakerET_E5Local", true},
+      // local to static template (Clang)
+      {"ZN4hostL16InStaticTemplateIiEERKSt9type_infovE5Local", true},
+      {"N4host6HolderINS_3$_7EEE", true},     // Holder<decltype([] {})> (Clang)
+      {"N4host3$_5E", true},                  // unnamed class of a variable (Clang)
+      {"*N4host9RegistrarUlvE_E", true},      // decltype([] {}) of a member (GCC)
+      {"ZN4hostawENS_5MakerEE5Local", true},  // local to inline co_await
+      {"N4host9Registrar3$_0E", true},        // decltype([] {}) of a member (Clang)
   };
   for (const Case& row : cases) {
     EXPECT_EQ(MayHaveInternalLinkage(row.name), row.mayHaveInternalLinkage) << row.name;
   }
   // As the compiler at hand writes them.
-  for (const char* name :
-       {typeid(host::Holder<host::Zeiss::Part>).name(), typeid(host::Holder<host::Zeta>).name(),
-        host::Zeiss::Make().name(), host::Zoom().name(), typeid(host::MODEL::Bracket).name()}) {
-    EXPECT_FALSE(MayHaveInternalLinkage(name)) << name;
+  for (const std::type_info* type :
+       {&typeid(host::Holder<host::Zeiss::Part>), &typeid(host::Holder<host::Zeta>),
+        &host::Zeiss::Make(), &host::Zoom(), &typeid(host::MODEL::Bracket)}) {
+    EXPECT_FALSE(MayHaveInternalLinkage(*type)) << WrittenName(*type);
   }
-  for (const char* name : {typeid(host::Local).name(), typeid(host::Holder<host::Local>).name()}) {
-    EXPECT_TRUE(MayHaveInternalLinkage(name)) << name;
+  for (const std::type_info* type : {&typeid(host::Local), &typeid(host::Holder<host::Local>)}) {
+    EXPECT_TRUE(MayHaveInternalLinkage(*type)) << WrittenName(*type);
   }
 }
 
@@ -383,6 +616,63 @@ TEST(Registry, KnowsAClassOfEachLibraryByItsNameWhereItCanTell) {
                         "InlineMaker, int)::Local; the class of the entity type "
                         "'IN_INLINE_OPERATOR' of schema 'HOST' has its name, but is taken for "
                         "another, as the name may be of a class of internal linkage"));
+}
+
+// Each shape of a host's class, made here, in a library that hides its symbols, and in a plug-in
+// opened on its own, each with objects of type information of its own: a class of external linkage
+// answers its record from each; one of internal linkage, which is another class in each, answers
+// none; and so does one whose name cannot tell, which is known by its object. GCC marks the names
+// of internal linkage itself, and it marks those and no others.
+TEST(Registry, KnowsEachShapeOfClassInEveryLibraryByItsLinkage) {
+  using host::shapes::kShapes;
+  using host::shapes::Linkage;
+  void* const plugin = dlopen(SHAPES_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(plugin, nullptr) << dlerror();
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): as dlsym answers.
+  auto* const makeShapeOfPlugin =
+      reinterpret_cast<QelEntity* (*)(std::size_t)>(dlsym(plugin, "MakeShapeOfPlugin"));
+  ASSERT_NE(makeShapeOfPlugin, nullptr) << dlerror();
+  for (std::size_t index = 0; index < std::size(kShapes); ++index) {
+    const host::shapes::Shape& shape = kShapes[index];
+    const std::string name = "SHAPE_" + std::to_string(index);
+    Register(name, shape.make);
+    const QelEntityPtr ours(shape.make());
+    const QelEntity& entity = *ours;
+    const std::type_info& type = typeid(entity);
+    SCOPED_TRACE(std::string(shape.name) + ", " + WrittenName(type));
+    EXPECT_EQ(MayHaveInternalLinkage(type), shape.linkage != Linkage::kExternal);
+#if defined(__GNUC__) && !defined(__clang__)
+    EXPECT_EQ(*WrittenName(type) == '*', shape.linkage == Linkage::kInternal);
+#endif
+    EXPECT_EQ(NameOf(entity), name);
+    const std::array<QelEntityPtr, 2> theirs = {host::MakeShapeOfOtherLibrary(index),
+                                                QelEntityPtr(makeShapeOfPlugin(index))};
+    for (const QelEntityPtr& other : theirs) {
+      const QelEntity& made = *other;
+      ASSERT_NE(&typeid(made), &type) << "the library shares the object";
+      EXPECT_EQ(NameOf(made), shape.linkage == Linkage::kExternal ? name : "unknown");
+    }
+  }
+}
+
+// A name nested deeper than the reader reads is taken as one of internal linkage, however deep;
+// one a little less deep is read.
+TEST(Registry, ReadsANameOfClassToABoundedDepth) {
+  const auto nested = [](int levels, std::string_view open, std::string_view close) {
+    std::string name;
+    for (int level = 0; level < levels; ++level) name += open;
+    name += 'i';
+    for (int level = 0; level < levels; ++level) name += close;
+    return name;
+  };
+  EXPECT_FALSE(MayHaveInternalLinkage(nested(80, "6HolderI", "E")));
+  EXPECT_TRUE(MayHaveInternalLinkage(nested(90, "6HolderI", "E")));
+  for (const std::string& hostile :
+       {nested(1'000'000, "6HolderI", "E"), nested(1'000'000, "P", ""),
+        nested(1'000'000, "Xpl", "Li1EE"), std::string(1'000'000, 'Z'),
+        nested(1'000'000, "UlTp", ""), "6HolderI" + nested(1'000'000, "J", "E") + "E"}) {
+    EXPECT_TRUE(MayHaveInternalLinkage(hostile));
+  }
 }
 
 // Registering records of one class name in many schemas takes time in proportion to their number

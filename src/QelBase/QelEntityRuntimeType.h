@@ -76,7 +76,7 @@ class QEL_EXPORT QelEntityRuntimeType : public QelRuntimeType {
   int typeNumberOfEntity_;
 
   // The class of the record's instances, or null where the factory made none. The registry sets it
-  // before it registers the record, and never changes it after, so lookups read it without a lock.
+  // before it registers the record, and never changes it after; its lookups read their own copy.
   const std::type_info* entityClass_ = nullptr;
 
   mutable std::mutex instanceListsMutex_;

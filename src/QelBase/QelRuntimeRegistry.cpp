@@ -7,6 +7,7 @@
 #include <QelBase/internal/TypeKey.h>
 
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
@@ -34,24 +35,32 @@ struct QelRuntimeRegistry::State {
       return TypeKey::Of(record) == key;
     }
   };
+  // A record that its class finds, with what the registry decided of the class when it registered
+  // the record: whether another object of type information of its name stands for it.
+  struct ByClassEntry {
+    const QelEntityRuntimeType* record;
+    const std::type_info* entityClass;
+    // The class's name as the compiler wrote it, where the class has external linkage, or else
+    // null: a class that may have internal linkage is known by its object alone.
+    const char* writtenName;
+  };
   struct ByClass {
     // Of the name, as two objects of one class's type information compare by their names.
     static std::size_t Hash(const std::type_info& entityClass) {
       return Finish(MixText(entityClass.name(), 0));
     }
-    static std::size_t Hash(const QelEntityRuntimeType& record) {
-      return Hash(*record.entityClass_);
+    static std::size_t Hash(const ByClassEntry& entry) { return Hash(*entry.entityClass); }
+    // One class may have several objects of type information, one in each library that hides its
+    // symbols or is opened on its own, which are one class where they have one name. A class of
+    // internal linkage has one object, but a name that another file's class may share, and is
+    // known by its object. The names are compared here, whatever the C++ runtime's == compares.
+    static bool Matches(const ByClassEntry& entry, const std::type_info& entityClass) {
+      return entry.entityClass == &entityClass ||
+             (entry.writtenName != nullptr && IsNamed(entry.writtenName, entityClass));
     }
-    // One class may have several objects of type information, one in each library, which the C++
-    // runtime tells to be one by their names. A class of internal linkage has one object, but a
-    // name that another file's class may share: Clang writes no mark of the file into it, and
-    // libstdc++ then compares the names alone. Such a class is known by its object.
-    static bool Matches(const QelEntityRuntimeType& record, const std::type_info& entityClass) {
-      return record.entityClass_ == &entityClass || IsSameByName(*record.entityClass_, entityClass);
-    }
-    [[gnu::noinline]] static bool IsSameByName(const std::type_info& recordClass,
-                                               const std::type_info& entityClass) {
-      return recordClass == entityClass && !MayHaveInternalLinkage(recordClass.name());
+    [[gnu::noinline]] static bool IsNamed(const char* writtenName,
+                                          const std::type_info& entityClass) {
+      return std::strcmp(writtenName, WrittenName(entityClass)) == 0;
     }
 
     // A class's name alone, whatever it marks.
@@ -59,8 +68,8 @@ struct QelRuntimeRegistry::State {
       const std::type_info& entityClass;
     };
     static std::size_t Hash(const Named& key) { return Hash(key.entityClass); }
-    static bool Matches(const QelEntityRuntimeType& record, const Named& key) {
-      return std::strcmp(record.entityClass_->name(), key.entityClass.name()) == 0;
+    static bool Matches(const ByClassEntry& entry, const Named& key) {
+      return std::strcmp(entry.entityClass->name(), key.entityClass.name()) == 0;
     }
   };
 
@@ -78,8 +87,9 @@ struct QelRuntimeRegistry::State {
   void RequireFreeClass(const QelEntityRuntimeType& record,
                         const std::type_info* entityClass) const {
     if (entityClass == nullptr) return;
-    const QelEntityRuntimeType* holder = byClass.Find(*entityClass);
-    if (holder == nullptr) return;
+    const ByClassEntry* const found = byClass.Find(*entityClass);
+    if (found == nullptr) return;
+    const QelEntityRuntimeType* holder = found->record;
     throw std::invalid_argument("cannot register the entity type " +
                                 QuoteType(record.GetQelClassName(), record.GetSchemaName()) +
                                 ": its factory makes the class " + DemangledName(*entityClass) +
@@ -88,20 +98,26 @@ struct QelRuntimeRegistry::State {
                                 "; a class stands for one entity type");
   }
 
-  // Under the lock, for a record whose names and class are free, which the list takes over. All
-  // that can fail comes first, and leaves nothing behind: the room in the tables is published only
-  // with the record, and room in the list is made last.
-  void Add(std::unique_ptr<QelEntityRuntimeType>& owned, const std::type_info* entityClass) {
+  // Under the lock, for a record whose names and class are free, which the list takes over, with
+  // the name of its class where that has external linkage. All that can fail comes first, and
+  // leaves nothing behind: the room in the tables is published only with the record, room in the
+  // list changes nothing that is seen, and the class's entry is made last.
+  void Add(std::unique_ptr<QelEntityRuntimeType>& owned, const std::type_info* entityClass,
+           const char* writtenName) {
     QelEntityRuntimeType& record = *owned;
     auto roomByNames = byNames.MakeRoom();
     decltype(byClass)::Room roomByClass;
     if (entityClass != nullptr) roomByClass = byClass.MakeRoom();
     ReserveOneMore(records);
+    ByClassEntry* const entry =
+        entityClass == nullptr
+            ? nullptr
+            : &classes.emplace_back(ByClassEntry{&record, entityClass, writtenName});
     record.entityClass_ = entityClass;
     records.push_back(std::move(owned));
     // By class first: an instance made through the names may be copied, and the copy then asks by
     // class.
-    if (entityClass != nullptr) byClass.Insert(&record, std::move(roomByClass));
+    if (entry != nullptr) byClass.Insert(entry, std::move(roomByClass));
     byNames.Insert(&record, std::move(roomByNames));
   }
 
@@ -109,8 +125,9 @@ struct QelRuntimeRegistry::State {
   std::mutex mutex;
   std::vector<std::unique_ptr<QelEntityRuntimeType>> records;
   GrowOnlyTable<QelEntityRuntimeType, ByNames> byNames;
-  // The record of each class.
-  GrowOnlyTable<QelEntityRuntimeType, ByClass> byClass;
+  // The record of each class. An entry stays where it is made, as lookups read it without the lock.
+  std::deque<ByClassEntry> classes;
+  GrowOnlyTable<ByClassEntry, ByClass> byClass;
 };
 
 QelRuntimeRegistry::QelRuntimeRegistry() : state_(std::make_unique<State>()) {}
@@ -139,11 +156,16 @@ void QelRuntimeRegistry::RegisterEntityRuntimeType(QelEntityRuntimeType* record,
     const QelEntity& entity = *instance;
     entityClass = &typeid(entity);
   }
+  // Decided once, so that a lookup reads no name but to compare it.
+  const char* writtenName = nullptr;
+  if (entityClass != nullptr && !MayHaveInternalLinkage(*entityClass)) {
+    writtenName = WrittenName(*entityClass);
+  }
   const std::scoped_lock lock(state_->mutex);
   // Another record may have taken the names or the class meanwhile.
   state_->RequireFreeNames(owned);
   state_->RequireFreeClass(*owned, entityClass);
-  state_->Add(owned, entityClass);
+  state_->Add(owned, entityClass, writtenName);
 }
 
 QelEntityRuntimeType* QelRuntimeRegistry::GetEntityRuntimeType(
@@ -161,12 +183,14 @@ std::vector<QelEntityRuntimeType*> QelRuntimeRegistry::GetEntityRuntimeTypes() c
 
 const QelEntityRuntimeType* QelRuntimeRegistry::FindByClass(
     const std::type_info& entityClass) const {
-  return state_->byClass.Find(entityClass);
+  const State::ByClassEntry* const entry = state_->byClass.Find(entityClass);
+  return entry == nullptr ? nullptr : entry->record;
 }
 
 const QelEntityRuntimeType* QelRuntimeRegistry::FindByNameOfClass(
     const std::type_info& entityClass) const {
-  return state_->byClass.Find(State::ByClass::Named{entityClass});
+  const State::ByClassEntry* const entry = state_->byClass.Find(State::ByClass::Named{entityClass});
+  return entry == nullptr ? nullptr : entry->record;
 }
 
 }  // namespace QEL_BASE

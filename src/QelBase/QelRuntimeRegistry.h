@@ -21,10 +21,11 @@ namespace QEL_BASE {
 /// give each entity type a class of its own, if only an empty one derived from another. It knows a
 /// class by its name, as a class may have an object of type information in each library, but by
 /// that object alone where the name may be of a class of internal linkage, which a class of
-/// another file may share: one in an anonymous namespace, local to a function of internal linkage
-/// or to an operator that is no member of a class, unnamed, or a template's whose arguments are of
-/// one such. Another object of such a name finds no record, also of a class of external linkage
-/// whose name the registry cannot read.
+/// another file may share: one in an anonymous namespace, local to a function of internal linkage,
+/// numbered by the compiler, or a template's whose arguments are of one such. So is one local to
+/// an operator that is no member of a class, whose name does not tell whether the operator is
+/// static, and one whose name is nested too deep to read. Another object of such a name finds no
+/// record.
 class QEL_EXPORT QelRuntimeRegistry {
  public:
   QelRuntimeRegistry(const QelRuntimeRegistry&) = delete;
