@@ -124,8 +124,8 @@ OpenFile OpenBeneath(int directory, const char* name, int flags = O_RDONLY) {
 }
 
 // Makes the file `name` in `directory`, where nothing stands, so that no other name of a file is
-// written, and reports `path` where it cannot be written whole: also where closing it fails, as a
-// filesystem over a network says of a write that it lost.
+// written, and reports `path`, the place that it is written for, where it cannot be written whole:
+// also where closing it fails, as a filesystem over a network says of a write that it lost.
 void Write(int directory, const char* name, std::string_view text, const fs::path& path) {
   const int file =
       ::openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -400,11 +400,14 @@ class Directories {
     const int parent = At(ParentOf(path));
     OpenFile directory = OpenBeneath(parent, NameOf(path).c_str(), O_PATH);
     struct stat status = {};
-    if (!directory.IsOpen() || ::fstat(directory.Get(), &status) != 0) {
+    // What is gone, or a link or a file now, is no longer what the walk found.
+    const bool isGone =
+        !directory.IsOpen() && (errno == ENOENT || errno == ENOTDIR || errno == ELOOP);
+    if (!isGone && (!directory.IsOpen() || ::fstat(directory.Get(), &status) != 0)) {
       Fail(output_ / path, "cannot be read");
     }
     if (const auto found = walked_.find(path);
-        found == walked_.end() || found->second != IdentityOf(status)) {
+        isGone || found == walked_.end() || found->second != IdentityOf(status)) {
       throw FileError(output_ / path,
                       "was moved or replaced while qelgen wrote the directory, so it is left as "
                       "it stands: run qelgen again");
@@ -660,15 +663,17 @@ void MakeNewDirectories(const Plan& plan, const Files& files, Directories& direc
          below != plan.newDirectories.end() && below->starts_with(prefix); ++below) {
       const std::string path = within(*below);
       const int holder = opened.at(ParentOf(path)).Get();
-      if (::mkdirat(holder, NameOf(path).c_str(), 0777) != 0) Fail(beside / path, "cannot be made");
+      if (::mkdirat(holder, NameOf(path).c_str(), 0777) != 0)
+        Fail(output / *below, "cannot be made");
       OpenFile directory = OpenBeneath(holder, NameOf(path).c_str(), O_PATH);
-      if (!directory.IsOpen()) Fail(beside / path, "cannot be read");
+      if (!directory.IsOpen()) Fail(output / *below, "cannot be read");
       opened.emplace(path, std::move(directory));
     }
     for (auto file = files.lower_bound(prefix);
          file != files.end() && file->first.starts_with(prefix); ++file) {
       const std::string path = within(file->first);
-      Write(opened.at(ParentOf(path)).Get(), NameOf(path).c_str(), file->second, beside / path);
+      Write(opened.at(ParentOf(path)).Get(), NameOf(path).c_str(), file->second,
+            output / file->first);
     }
     if (::renameat(parent, kNewFile.data(), parent, NameOf(*place).c_str()) != 0) {
       Fail(output / *place, "cannot be made");
@@ -906,7 +911,7 @@ Changes WriteGeneratedFiles(const fs::path& output, const Files& files,
     if (::unlinkat(root, kNewFile.data(), 0) != 0 && errno != ENOENT) {
       Fail(beside, "cannot be removed");
     }
-    Write(root, kNewFile.data(), kMarkerText, beside);
+    Write(root, kNewFile.data(), kMarkerText, directory / kMarker);
     if (::renameat(root, kNewFile.data(), root, kMarker.data()) != 0) {
       Fail(directory / kMarker, "cannot be made");
     }
@@ -925,7 +930,7 @@ Changes WriteGeneratedFiles(const fs::path& output, const Files& files,
     const std::string parent = ParentOf(file->first);
     if (made.contains(parent)) continue;
     const int holder = directories.At(parent);
-    Write(holder, kNewFile.data(), file->second, Below(directory, parent) / kNewFile);
+    Write(holder, kNewFile.data(), file->second, directory / file->first);
     if (::renameat(holder, kNewFile.data(), holder, NameOf(file->first).c_str()) != 0) {
       Fail(directory / file->first, "cannot be replaced");
     }

@@ -966,9 +966,11 @@ TEST(Generator, RenamesNoFileIntoPlaceWhoseCloseFailed) {
         return path.find("/.qelgen-new") != std::string_view::npos ? EIO : 0;
       });
   if (!held) GTEST_SKIP() << "The system cannot hold a call here: " << std::strerror(errno);
-  EXPECT_THAT(said,
-              testing::AllOf(testing::StartsWith(out.string()), testing::HasSubstr("/.qelgen-new"),
-                             testing::EndsWith(": error: cannot be written: Input/output error")));
+  // Named by its own place, not by the scratch beside it.
+  constexpr std::string_view kFault = ": error: cannot be written: Input/output error";
+  ASSERT_THAT(said, testing::EndsWith(kFault));
+  const fs::path named = said.substr(0, said.size() - kFault.size());
+  EXPECT_TRUE(FilesOf(kSchemaAfter).contains(named.lexically_relative(out).string())) << said;
   EXPECT_EQ(ReadFile(out / "entities/area/A.h"), before.at("entities/area/A.h"));
 }
 
