@@ -171,11 +171,11 @@ built with a compiler for the machine that builds, .* -B qelgen-build" &&
   fail "A qelgen for another machine was reported so: $(cat "$work/foreign-build.log")"
 
 # A macro of the build's flags that meets a word of the generated code's own is refused at the
-# listing of the first configuration whose flags define it, as a fault of the flags.
+# listing of the configuration that is built, Release, as a fault of the flags.
 if try_configure "$work/flags" -DQEL_GENERATOR="$qelgen" -DCMAKE_CXX_FLAGS=-DmemberTable=1; then
   fail "A macro of the flags that meets the generated code was taken"
 fi
-grep -q "^$work/flags/qelgen/macros-c++20-debug.txt: error: the compiler defines memberTable, " \
+grep -q "^$work/flags/qelgen/macros-c++20-release.txt: error: the compiler defines memberTable, " \
   "$work/flags.log" &&
   grep -q "qelgen could not write the sources" "$work/flags.log" ||
   fail "A macro of the flags was reported so: $(cat "$work/flags.log")"
@@ -185,9 +185,9 @@ if try_configure "$work/flags" -DQEL_GENERATOR="$qelgen" -DCMAKE_CXX_FLAGS=-DLAB
   fail "A macro of the flags that meets a name of the schema was taken"
 fi
 grep -q "^$project/schema/entities/linux/points.schema:32: error: LABELLED_POINT is a macro of \
-the build's flags, as $work/flags/qelgen/macros-c++20-debug.txt lists " "$work/flags.log" &&
+the build's flags, as $work/flags/qelgen/macros-c++20-release.txt lists " "$work/flags.log" &&
   says "$work/flags.log" "qelgen refused the schema in $project/schema, as a name of it, or one \
-made of a name, meets a macro .* which $work/flags/qelgen/macros-c++20-debug.txt lists, for" ||
+made of a name, meets a macro .* which $work/flags/qelgen/macros-c++20-release.txt lists, for" ||
   fail "A macro of the flags that meets a name was reported so: $(cat "$work/flags.log")"
 
 printf 'entity\n' >>"$project/schema/entities/unix/users.schema"
