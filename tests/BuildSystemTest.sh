@@ -265,6 +265,7 @@ for argument; do
   [ "\$previous" != -o ] || out=\$argument
   previous=\$argument
 done
+[ -f "\$out" ] || exit 0 # It linked nothing, as for --version.
 printf '$foreign_machine' | dd of="\$out" bs=1 seek=18 conv=notrunc 2>/dev/null
 EOF
 chmod +x "$work/foreign-c++"
