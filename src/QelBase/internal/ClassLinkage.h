@@ -323,7 +323,11 @@ class ClassLinkageReader {
   // "I <template-arg>* E".
   bool TemplateArgs() {
     const Deeper deeper(depth_);
-    if (deeper.TooDeep() || !Take('I')) return false;
+    return !deeper.TooDeep() && Take('I') && TemplateArgsUntilE();
+  }
+
+  // "<template-arg>* E".
+  bool TemplateArgsUntilE() {
     while (!Take('E')) {
       if (!TemplateArg()) return false;
     }
@@ -341,11 +345,7 @@ class ClassLinkageReader {
   // After its J: "<template-arg>* E".
   bool Pack() {
     const Deeper deeper(depth_);
-    if (deeper.TooDeep()) return false;
-    while (!Take('E')) {
-      if (!TemplateArg()) return false;
-    }
-    return true;
+    return !deeper.TooDeep() && TemplateArgsUntilE();
   }
 
   // "<expr-primary>" after its L: an entity, "_Z <encoding> E", or a value of a type, "<type>
@@ -471,11 +471,7 @@ class ClassLinkageReader {
       return BaseUnresolvedName();
     }
     if (Take('u')) {  // A vendor's expression, "u <source-name> <template-arg>* E".
-      if (!SourceName()) return false;
-      while (!Take('E')) {
-        if (!TemplateArg()) return false;
-      }
-      return true;
+      return SourceName() && TemplateArgsUntilE();
     }
     if (Take("gs")) {  // Of the global scope.
       if (Take("sr")) return QualifiedUnresolvedName();
@@ -506,12 +502,7 @@ class ClassLinkageReader {
     if (code == "dt" || code == "pt") return Expression() && UnresolvedName();
     if (code == "ds") return Expression() && Expression();
     if (code == "sZ") return Next() == 'T' ? TemplateParam() : Take('f') && FunctionParam();
-    if (code == "sP") {
-      while (!Take('E')) {
-        if (!TemplateArg()) return false;
-      }
-      return true;
-    }
+    if (code == "sP") return TemplateArgsUntilE();
     if (code == "fl" || code == "fr" || code == "fL" || code == "fR") {  // Folds.
       const Operator* const folded = FindOperator(rest_.substr(0, 2));
       if (folded == nullptr || folded->operands != 2) return false;
