@@ -23,12 +23,6 @@ namespace {
 constexpr QelSelectClass kPlainSelect{
     &CopyAs<QelSelect>, {}, &typeid(QelSelect), &MakeEmpty<QelSelect>};
 
-// The classes that the walks open: the plain one and the generated ones, which name themselves
-// and give a maker of an empty select.
-bool IsOurs(const QelSelectClass& selectClass) {
-  return selectClass.ownClass != nullptr && selectClass.makeEmpty != nullptr;
-}
-
 constexpr std::string_view kLiteralForm = "a literal is made of A to Z, 0 to 9 and _";
 constexpr std::string_view kTypeNameForm =
     "a type name is a letter, then letters, digits or underscores";
@@ -100,7 +94,7 @@ QelSelect::QelSelect(const QelSelectClass* selectClass) : class_(selectClass) {
 // a plain select.
 QelSelect::QelSelect(const QelSelect& other) : QelSelect() {
   const QelSelectClass* otherClass = other.Class();
-  if (otherClass != nullptr && !IsOurs(*otherClass)) {
+  if (otherClass != nullptr && !NestedValues::IsOwnSelectClass(*otherClass)) {
     const SourceClasses::Number source = SourceClasses::ForCopyOf(other, other.source_);
     if (source != 0) {
       class_ = otherClass;
@@ -266,7 +260,7 @@ QelAttribute* QelSelect::GetQelSelectValue() { return IsPresent() ? value_.get()
 std::unique_ptr<QelAttribute> QelSelect::Clone() const {
   const QelSelectClass* selectClass = Class();
   std::unique_ptr<QelAttribute> copy = selectClass->copier(*this);
-  if (IsOurs(*selectClass)) return copy;
+  if (NestedValues::IsOwnSelectClass(*selectClass)) return copy;
   auto* made = dynamic_cast<QelSelect*>(copy.get());
   if (made != nullptr && made->class_ == selectClass && typeid(*made) != typeid(QelSelect)) {
     made->source_ = 0;

@@ -25,8 +25,8 @@ struct NestedValues::Opening {
     }
     auto* candidate = static_cast<QelSelect*>(element);
     const QelSelectClass* selectClass = candidate->Class();
-    if (selectClass != nullptr && selectClass->ownClass != nullptr &&
-        selectClass->makeEmpty != nullptr && typeid(*candidate) == *selectClass->ownClass) {
+    if (selectClass != nullptr && IsOwnSelectClass(*selectClass) &&
+        typeid(*candidate) == *selectClass->ownClass) {
       select = candidate;
     }
   }

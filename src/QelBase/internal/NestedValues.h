@@ -32,6 +32,12 @@ class NestedValues {
   /// or null for any other class.
   static const char* KindOfSimpleHolder(const QelAttribute& holder);
 
+  /// Whether a select class is the base runtime's or a generated one, which name themselves and
+  /// give a maker of an empty select: the walks open a select of exactly such a class.
+  static bool IsOwnSelectClass(const QelSelectClass& selectClass) {
+    return selectClass.ownClass != nullptr && selectClass.makeEmpty != nullptr;
+  }
+
   /// The member types that the class of a select lists, or none for any other holder.
   static std::string_view TypesOfSelect(const QelAttribute& holder);
 
