@@ -89,6 +89,8 @@ class OpenFile {
 
   bool IsOpen() const { return descriptor_ >= 0; }
   int Get() const { return descriptor_; }
+  // Whether closing it succeeded, as a filesystem may report a lost write only then.
+  bool Close() { return ::close(std::exchange(descriptor_, -1)) == 0; }
 
   // Up to `size` bytes from where the file stands, fewer only at its end.
   std::string Read(std::size_t size, const fs::path& path) const {
@@ -127,21 +129,21 @@ OpenFile OpenBeneath(int directory, const char* name, int flags = O_RDONLY) {
 // written, and reports `path`, the place that it is written for, where it cannot be written whole:
 // also where closing it fails, as a filesystem over a network says of a write that it lost.
 void Write(int directory, const char* name, std::string_view text, const fs::path& path) {
-  const int file =
-      ::openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (file < 0) Fail(path, "cannot be written");
+  OpenFile file(
+      ::openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!file.IsOpen()) Fail(path, "cannot be written");
   while (!text.empty()) {
-    const ssize_t count = ::write(file, text.data(), text.size());
+    const ssize_t count = ::write(file.Get(), text.data(), text.size());
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0) {
-      const int fault = errno;
-      ::close(file);
-      errno = fault;
-      Fail(path, "cannot be written");
-    }
+    if (count < 0) Fail(path, "cannot be written");
     text.remove_prefix(static_cast<std::size_t>(count));
   }
-  if (::close(file) != 0) Fail(path, "cannot be written");
+  if (!file.Close()) Fail(path, "cannot be written");
+}
+
+// The type of a directory's entry, as the directory tells it, of a file of this mode.
+unsigned char TypeOf(mode_t mode) {
+  return S_ISDIR(mode) ? DT_DIR : S_ISLNK(mode) ? DT_LNK : S_ISREG(mode) ? DT_REG : DT_UNKNOWN;
 }
 
 // The names that a directory holds, but `.` and `..`, each with the type that the directory tells.
@@ -166,6 +168,11 @@ std::vector<std::pair<std::string, unsigned char>> NamesIn(int directory, const 
   }
 }
 
+// What qelgen says where the system cannot tell whether an entry begins a mount.
+constexpr std::string_view kMountUntold =
+    "cannot be told from a mount point, as the system does not say where mounts begin: qelgen "
+    "enters none";
+
 // What a directory of the output, or an entry in one, is, and whether it begins a mount.
 struct Look {
   Identity identity;
@@ -185,11 +192,7 @@ Look LookAt(int directory, const char* name, const Path& path) {
   const int flags = *name == '\0' ? AT_EMPTY_PATH : AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
   if (::statx(directory, name, flags,
               STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MNT_ID, &status) != 0) {
-    if (errno == ENOSYS) {
-      throw FileError(path(),
-                      "cannot be told from a mount point, as the system does not say where "
-                      "mounts begin: qelgen enters none");
-    }
+    if (errno == ENOSYS) throw FileError(path(), std::string(kMountUntold));
     Fail(path(), "cannot be read");
   }
   Look look;
@@ -212,11 +215,7 @@ constexpr std::string_view kMounted =
 // cannot be told from one.
 template <class Path>
 void RefuseAMount(const Look& look, const Look& parent, const Path& path) {
-  if (!look.knowsMount && !look.knowsMountRoot) {
-    throw FileError(path(),
-                    "cannot be told from a mount point, as the system does not say where mounts "
-                    "begin: qelgen enters none");
-  }
+  if (!look.knowsMount && !look.knowsMountRoot) throw FileError(path(), std::string(kMountUntold));
   if (look.identity.first != parent.identity.first || look.isMountRoot ||
       (look.knowsMount && parent.knowsMount && look.mount != parent.mount)) {
     throw FileError(path(), std::string(kMounted));
@@ -776,10 +775,7 @@ Files ReadSchemaFiles(const fs::path& directoryAsNamed, SchemaPlaces* places) {
           if (::fstatat(holder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
             Fail(entry, "cannot be read");
           }
-          type = S_ISDIR(status.st_mode)   ? DT_DIR
-                 : S_ISLNK(status.st_mode) ? DT_LNK
-                 : S_ISREG(status.st_mode) ? DT_REG
-                                           : DT_UNKNOWN;
+          type = TypeOf(status.st_mode);
         }
         const bool isLink = type == DT_LNK;
         if (isLink) {
@@ -789,7 +785,7 @@ Files ReadSchemaFiles(const fs::path& directoryAsNamed, SchemaPlaces* places) {
                 "is a link that cannot be followed: " + std::generic_category().message(errno),
                 true);
           }
-          type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_UNKNOWN;
+          type = TypeOf(status.st_mode);
         }
         const int follow = isLink ? 0 : O_NOFOLLOW;
         if (type == DT_DIR) {
