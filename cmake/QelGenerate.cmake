@@ -87,28 +87,28 @@ if(CMAKE_CROSSCOMPILING)
   # Kept, as CMake keeps the compiler that CXX names, for the configures that the build runs later
   # in an environment that may not have it; but only a compiler, so that one that names none is
   # dropped with the configure that it failed.
-  if(NOT "$ENV{CXX_FOR_BUILD}" STREQUAL "")
-    set(QEL_BUILD_MACHINE_COMPILER "$ENV{CXX_FOR_BUILD}")
-    find_program(QEL_FOUND NAMES "${QEL_BUILD_MACHINE_COMPILER}" NO_CACHE NO_CMAKE_FIND_ROOT_PATH)
-    if(QEL_FOUND)
-      set(QEL_CXX_FOR_BUILD "${QEL_BUILD_MACHINE_COMPILER}" CACHE INTERNAL
-        "The last CXX_FOR_BUILD given")
-    else()
-      unset(QEL_CXX_FOR_BUILD CACHE)
-      set(QEL_BUILD_MACHINE_COMPILER_FAULT
-        "CXX_FOR_BUILD names ${QEL_BUILD_MACHINE_COMPILER}, which is none")
-    endif()
+  set(QEL_GIVEN "$ENV{CXX_FOR_BUILD}")
+  if(NOT "${QEL_GIVEN}" STREQUAL "")
+    set(QEL_BUILD_MACHINE_COMPILER "${QEL_GIVEN}")
   elseif(DEFINED QEL_CXX_FOR_BUILD)
     set(QEL_BUILD_MACHINE_COMPILER "${QEL_CXX_FOR_BUILD}")
+  endif()
+  if(NOT "${QEL_BUILD_MACHINE_COMPILER}" STREQUAL "")
     find_program(QEL_FOUND NAMES "${QEL_BUILD_MACHINE_COMPILER}" NO_CACHE NO_CMAKE_FIND_ROOT_PATH)
-    if(NOT QEL_FOUND)
+    if(QEL_FOUND AND NOT "${QEL_GIVEN}" STREQUAL "")
+      set(QEL_CXX_FOR_BUILD "${QEL_GIVEN}" CACHE INTERNAL "The last CXX_FOR_BUILD given")
+    elseif(NOT QEL_FOUND AND NOT "${QEL_GIVEN}" STREQUAL "")
+      unset(QEL_CXX_FOR_BUILD CACHE)
+      set(QEL_BUILD_MACHINE_COMPILER_FAULT "CXX_FOR_BUILD names ${QEL_GIVEN}, which is none")
+    elseif(NOT QEL_FOUND)
       string(CONCAT QEL_BUILD_MACHINE_COMPILER_FAULT "CXX_FOR_BUILD named "
         "${QEL_BUILD_MACHINE_COMPILER} at an earlier configure of ${CMAKE_BINARY_DIR}, which keeps "
         "it for the configures that the build runs later, and it is none now: give CXX_FOR_BUILD "
         "another compiler, or configure with -U QEL_CXX_FOR_BUILD to drop it")
     endif()
+    unset(QEL_FOUND)
   endif()
-  unset(QEL_FOUND)
+  unset(QEL_GIVEN)
 endif()
 
 # qel_generator_command(<variable> <compiler>)
