@@ -467,8 +467,11 @@ Destination Resolve(const fs::path& output) {
     if (missing.empty()) {
       OpenFile next(::openat(current.Get(), part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
       struct stat status = {};
+      // A link that leads nowhere is a fault of the path; anything else that stands there since
+      // it was looked for is another run's, made as this one would make it.
       if (next.IsOpen() || errno != ENOENT ||
-          ::fstatat(current.Get(), part.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+          (::fstatat(current.Get(), part.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISLNK(status.st_mode))) {
         if (!next.IsOpen()) Fail(path, "cannot be read");
         parent = std::exchange(current, std::move(next));
         name = part;
@@ -567,10 +570,15 @@ Claimed Claim(Destination& destination, const SchemaPlaces& schema) {
     if (!held.IsOpen()) {
       const int fault = errno;
       if (!isNamed) Fail(directory, "cannot be read");
-      if (::fstatat(standing, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno != ENOENT) Fail(directory, "cannot be read");
+      if (fault == ENOENT) {
+        // None stands there, or another run has made it since it was looked for: make it, where
+        // it is still missing, and open it again.
         MakeMissing(destination, schema);
         continue;
+      }
+      if (::fstatat(standing, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) continue;  // Removed since it was opened: look again.
+        Fail(directory, "cannot be read");
       }
       if (S_ISLNK(status.st_mode)) {
         throw FileError(directory, "is a link, where the directory of generated files belongs");

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <barrier>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -1095,21 +1096,32 @@ int Lock(const fs::path& directory) {
 }
 
 // Runs into one directory at once take turns: each waits for the one before to end, and says so.
+// Every other round starts them together where neither the output nor its parent stands yet, so
+// that they make both at once.
 TEST(Generator, TakesTurnsWithRunsAtOnce) {
   const Scratch scratch("qelgen-at-once");
+  const fs::path made = scratch.root / "made";
+  const fs::path out = made / "out";
   const std::vector<Files> schemas = {FilesOf(kSchemaBefore), FilesOf(kSchemaAfter)};
   std::vector<std::string> faults;
   std::mutex faultsLock;
   const fs::path said = scratch.root / "said.txt";
+  constexpr int kRuns = 4;
+  int round = 0;
+  std::barrier start(kRuns, [&]() noexcept {
+    std::error_code ignored;
+    if (round++ % 2 == 0) fs::remove_all(made, ignored);
+  });
   {
     const StandardErrorTo standardError(said);
     std::vector<JoinedThread> runs;
-    runs.reserve(4);
-    for (int run = 0; run < 4; ++run) {
+    runs.reserve(kRuns);
+    for (int run = 0; run < kRuns; ++run) {
       runs.emplace_back([&, run] {
         for (int time = 0; time < 20; ++time) {
+          start.arrive_and_wait();
           try {
-            WriteGeneratedFiles(scratch.out, schemas[(run + time) % 2]);
+            WriteGeneratedFiles(out, schemas[(run + time) % 2]);
           } catch (const FileError& error) {
             const std::lock_guard lock(faultsLock);
             faults.emplace_back(error.what());
@@ -1121,10 +1133,10 @@ TEST(Generator, TakesTurnsWithRunsAtOnce) {
   EXPECT_THAT(faults, testing::IsEmpty());
   std::istringstream lines(ReadFile(said));
   for (std::string line; std::getline(lines, line);) {
-    EXPECT_EQ(line, scratch.out.string() + kWaiting);
+    EXPECT_EQ(line, out.string() + kWaiting);
   }
-  WriteGeneratedFiles(scratch.out, schemas[1]);
-  EXPECT_EQ(Snapshot(scratch.out), FreshTree(schemas[1]));
+  WriteGeneratedFiles(out, schemas[1]);
+  EXPECT_EQ(Snapshot(out), FreshTree(schemas[1]));
 }
 
 // The output holds no other filesystem for qelgen to empty: a directory where one is mounted, or
