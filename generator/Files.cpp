@@ -29,12 +29,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <system_error>
@@ -184,25 +186,49 @@ struct Look {
   bool knowsMountRoot = false;  // Whether the system said if it begins one.
 };
 
+// The number of the mount that holds `name` in `directory`, as a kernel says it whose `statx` does
+// not, through the handle of the file, which needs no table of mounts. False where the filesystem
+// makes no handles.
+bool MountOf(int directory, const char* name, int flags, std::uint64_t& mount) {
+  alignas(file_handle) std::array<unsigned char, sizeof(file_handle) + MAX_HANDLE_SZ> room = {};
+  auto* const handle = new (room.data()) file_handle{};
+  handle->handle_bytes = MAX_HANDLE_SZ;
+  int number = 0;
+  if (::name_to_handle_at(directory, name, handle, &number, flags) != 0) return false;
+  mount = static_cast<std::uint64_t>(number);
+  return true;
+}
+
 // Looks at `name` in `directory` without following it, or at `directory` itself where `name` is
 // empty.
 template <class Path>
 Look LookAt(int directory, const char* name, const Path& path) {
-  struct statx status = {};
-  const int flags = *name == '\0' ? AT_EMPTY_PATH : AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
-  if (::statx(directory, name, flags,
-              STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MNT_ID, &status) != 0) {
-    if (errno == ENOSYS) throw FileError(path(), std::string(kMountUntold));
-    Fail(path(), "cannot be read");
-  }
+  const bool isItself = *name == '\0';
+  const int flags = isItself ? AT_EMPTY_PATH : AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
   Look look;
-  look.identity = {makedev(status.stx_dev_major, status.stx_dev_minor), status.stx_ino};
-  look.mode = status.stx_mode;
-  look.size = status.stx_size;
-  look.knowsMount = (status.stx_mask & STATX_MNT_ID) != 0;
-  look.mount = status.stx_mnt_id;
-  look.knowsMountRoot = (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
-  look.isMountRoot = (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  struct statx status = {};
+  if (::statx(directory, name, flags,
+              STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MNT_ID, &status) == 0) {
+    look.identity = {makedev(status.stx_dev_major, status.stx_dev_minor), status.stx_ino};
+    look.mode = status.stx_mode;
+    look.size = status.stx_size;
+    look.knowsMount = (status.stx_mask & STATX_MNT_ID) != 0;
+    look.mount = status.stx_mnt_id;
+    look.knowsMountRoot = (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
+    look.isMountRoot = (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  } else {
+    // A kernel older than `statx`.
+    struct stat old = {};
+    if (errno != ENOSYS || ::fstatat(directory, name, &old, flags) != 0) {
+      Fail(path(), "cannot be read");
+    }
+    look.identity = IdentityOf(old);
+    look.mode = old.st_mode;
+    look.size = static_cast<std::uint64_t>(old.st_size);
+  }
+  if (!look.knowsMount) {
+    look.knowsMount = MountOf(directory, name, isItself ? AT_EMPTY_PATH : 0, look.mount);
+  }
   return look;
 }
 

@@ -975,33 +975,55 @@ TEST(Generator, RenamesNoFileIntoPlaceWhoseCloseFailed) {
   EXPECT_EQ(ReadFile(out / "entities/area/A.h"), before.at("entities/area/A.h"));
 }
 
+// What `Written` says on a kernel older than `statx`, which fails it with ENOSYS.
+std::string WrittenWithoutStatx(const fs::path& out, const Files& files) {
+  std::string said = "skip: the system cannot hold a call here";
+  HoldingCalls(
+      {SYS_statx}, [&] { said = Written(out, files); },
+      [](const seccomp_notif&) { return ENOSYS; });
+  return said;
+}
+
 // Where the table of mounts cannot be read, a directory bound in the output, of the filesystem
-// that holds it, is refused all the same, as the entry itself says it begins a mount. Only root,
-// in a namespace of mounts of its own, can bind one and hide the table.
+// that holds it, is refused all the same, as the entry itself says it begins a mount; also on a
+// kernel older than `statx`, which rewrites an output where nothing is bound. Only root, in a
+// namespace of mounts of its own, can bind one and hide the table.
 TEST(Generator, RefusesABindMountWithoutTheTableOfMounts) {
-  const Scratch scratch("qelgen-no-proc");
-  const fs::path& out = scratch.out;
-  WriteGeneratedFiles(out, FilesOf(kSchemaBefore));
-  const fs::path point = out / "stale/bound";
-  fs::create_directories(point);
-  const auto tree = Snapshot(scratch.root);
-  const std::string said = InAChild([&]() -> std::string {
-    if (unshare(CLONE_NEWNS) != 0 ||
-        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount(scratch.elsewhere.c_str(), point.c_str(), nullptr, MS_BIND, nullptr) != 0) {
-      return std::string("skip: a directory cannot be bound here: ") + std::strerror(errno);
-    }
-    if (umount2("/proc", MNT_DETACH) != 0 && errno != EINVAL) {
-      return std::string("skip: /proc cannot be hidden here: ") + std::strerror(errno);
-    }
-    if (std::ifstream("/proc/self/mountinfo")) return "skip: the table of mounts stays readable";
-    return Written(out, FilesOf(kSchemaAfter));
-  });
-  if (said.starts_with("skip: ")) GTEST_SKIP() << said.substr(6);
-  EXPECT_EQ(said, point.string() +
-                      ": error: is where another filesystem is mounted, which qelgen leaves alone: "
-                      "unmount it or move it away");
-  EXPECT_EQ(Snapshot(scratch.root), tree);
+  struct Kernel {
+    const char* name;
+    std::string (*write)(const fs::path&, const Files&);
+  };
+  for (const Kernel& kernel :
+       {Kernel{"this kernel", Written}, Kernel{"a kernel older than statx", WrittenWithoutStatx}}) {
+    const auto write = kernel.write;
+    const Scratch scratch("qelgen-no-proc");
+    const fs::path& out = scratch.out;
+    WriteGeneratedFiles(out, FilesOf(kSchemaBefore));
+    const std::string rewritten = write(out, FilesOf(kSchemaAfter));
+    if (rewritten.starts_with("skip: ")) GTEST_SKIP() << rewritten.substr(6);
+    EXPECT_EQ(rewritten, "written") << kernel.name;
+    const fs::path point = out / "stale/bound";
+    fs::create_directories(point);
+    const auto tree = Snapshot(scratch.root);
+    const std::string said = InAChild([&]() -> std::string {
+      if (unshare(CLONE_NEWNS) != 0 ||
+          mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          mount(scratch.elsewhere.c_str(), point.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        return std::string("skip: a directory cannot be bound here: ") + std::strerror(errno);
+      }
+      if (umount2("/proc", MNT_DETACH) != 0 && errno != EINVAL) {
+        return std::string("skip: /proc cannot be hidden here: ") + std::strerror(errno);
+      }
+      if (std::ifstream("/proc/self/mountinfo")) return "skip: the table of mounts stays readable";
+      return write(out, FilesOf(kSchemaBefore));
+    });
+    if (said.starts_with("skip: ")) GTEST_SKIP() << said.substr(6);
+    EXPECT_EQ(said, point.string() +
+                        ": error: is where another filesystem is mounted, which qelgen leaves "
+                        "alone: unmount it or move it away")
+        << kernel.name;
+    EXPECT_EQ(Snapshot(scratch.root), tree) << kernel.name;
+  }
 }
 
 // From a working directory deeper than the longest path that the system takes, qelgen reads and
