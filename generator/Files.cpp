@@ -127,6 +127,17 @@ OpenFile OpenBeneath(int directory, const char* name, int flags = O_RDONLY) {
   return OpenFile(::openat(directory, name, flags | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
+// Makes the directory `name` in `directory`, where nothing stands or, where `mayStand`, where
+// another run made it, and opens it; reports `path`, its place, where either fails.
+OpenFile MakeBeneath(int directory, const char* name, const fs::path& path, bool mayStand = false) {
+  if (::mkdirat(directory, name, 0777) != 0 && !(mayStand && errno == EEXIST)) {
+    Fail(path, "cannot be made");
+  }
+  OpenFile made = OpenBeneath(directory, name, O_PATH);
+  if (!made.IsOpen()) Fail(path, "cannot be read");
+  return made;
+}
+
 // Makes the file `name` in `directory`, where nothing stands, so that no other name of a file is
 // written, and reports `path`, the place that it is written for, where it cannot be written whole:
 // also where closing it fails, as a filesystem over a network says of a write that it lost.
@@ -558,12 +569,7 @@ void MakeMissing(Destination& destination, const SchemaPlaces& schema) {
   for (std::size_t made = 0; made + 1 < destination.names.size(); ++made) {
     const std::string& name = destination.names[made];
     path /= name;
-    if (::mkdirat(destination.standing.Get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
-      Fail(path, "cannot be made");
-    }
-    OpenFile next = OpenBeneath(destination.standing.Get(), name.c_str(), O_PATH);
-    if (!next.IsOpen()) Fail(path, "cannot be read");
-    destination.standing = std::move(next);
+    destination.standing = MakeBeneath(destination.standing.Get(), name.c_str(), path, true);
     destination.standingPath = path;
   }
   destination.names.erase(destination.names.begin(), destination.names.end() - 1);
@@ -686,21 +692,15 @@ void MakeNewDirectories(const Plan& plan, const Files& files, Directories& direc
     if (made.contains(ParentOf(*place))) continue;  // Made with the one above it.
     const int parent = directories.At(ParentOf(*place));
     const fs::path beside = Below(output, ParentOf(*place)) / kNewFile;
-    if (::mkdirat(parent, kNewFile.data(), 0777) != 0) Fail(beside, "cannot be made");
     std::map<std::string, OpenFile> opened;  // Below `place`, by path, with it as "".
-    opened.emplace("", OpenBeneath(parent, kNewFile.data(), O_PATH));
-    if (!opened.at("").IsOpen()) Fail(beside, "cannot be read");
+    opened.emplace("", MakeBeneath(parent, kNewFile.data(), beside));
     const std::string prefix = *place + '/';  // What it holds follows it, in order.
     const auto within = [&](const std::string& path) { return path.substr(prefix.size()); };
     for (auto below = std::next(place);
          below != plan.newDirectories.end() && below->starts_with(prefix); ++below) {
       const std::string path = within(*below);
-      const int holder = opened.at(ParentOf(path)).Get();
-      if (::mkdirat(holder, NameOf(path).c_str(), 0777) != 0)
-        Fail(output / *below, "cannot be made");
-      OpenFile directory = OpenBeneath(holder, NameOf(path).c_str(), O_PATH);
-      if (!directory.IsOpen()) Fail(output / *below, "cannot be read");
-      opened.emplace(path, std::move(directory));
+      opened.emplace(path, MakeBeneath(opened.at(ParentOf(path)).Get(), NameOf(path).c_str(),
+                                       output / *below));
     }
     for (auto file = files.lower_bound(prefix);
          file != files.end() && file->first.starts_with(prefix); ++file) {
