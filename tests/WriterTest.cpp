@@ -1,0 +1,77 @@
+// The protections of the writer that a plain run never meets: each test makes the situation that
+// one of them is there for, and finds that nothing outside the output changes and that the run
+// does not report success.
+#include <QelBase/internal/Escape.h>
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "GeneratorFixture.h"
+
+namespace qelgen {
+namespace {
+
+// The calls that open a file by its name in a directory.
+const std::vector<long> kOpens = {SYS_openat,
+#ifdef SYS_openat2
+                                  SYS_openat2
+#endif
+};
+
+// What an argument of a held call points to. The held thread is one of this process, so it points
+// into this process's memory.
+template <class Pointed>
+const Pointed* PointedTo(std::uint64_t argument) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): an address, as the system passes it.
+  return reinterpret_cast<const Pointed*>(argument);
+}
+
+// The name that a held call of kOpens opens.
+std::string_view NameOf(const seccomp_notif& call) { return PointedTo<char>(call.data.args[1]); }
+
+// A directory of the output that is swapped, as the run opens it again to act in it after its
+// walk, for one moved in from outside is not the one that the walk checked: the run leaves it as it
+// stands and fails.
+TEST(Writer, LeavesADirectoryMovedInAfterTheWalk) {
+  const Scratch scratch("qelgen-moved-in");
+  const fs::path& out = scratch.out;
+  WriteGeneratedFiles(out, FilesOf(kSchemaBefore));
+  // Of the names that the run removes or writes in entities/area.
+  const fs::path outside = scratch.elsewhere / "area";
+  fs::create_directories(outside);
+  for (const char* name : {"A.h", "B.h", "notes.txt"}) std::ofstream(outside / name) << "outside";
+  const auto before = Snapshot(outside);
+  int opened = 0;  // Of entities/area; the walk's is the first.
+  std::string said;
+  const bool held = HoldingCalls(
+      kOpens, [&] { said = Written(out, FilesOf(kSchemaAfter)); },
+      [&](const seccomp_notif& call) {
+        if (NameOf(call) == "area" && ++opened == 2) {
+          fs::rename(out / "entities/area", scratch.root / "moved");
+          fs::rename(outside, out / "entities/area");
+        }
+        return 0;
+      });
+  if (!held) GTEST_SKIP() << "The system cannot hold a call here: " << std::strerror(errno);
+  ASSERT_GE(opened, 2);
+  EXPECT_THAT(said, testing::StartsWith((out / "entities/area").string() + ": error: "));
+  EXPECT_EQ(Snapshot(out / "entities/area"), before) << said;
+}
+
+}  // namespace
+}  // namespace qelgen
