@@ -41,8 +41,15 @@ const Pointed* PointedTo(std::uint64_t argument) {
   return reinterpret_cast<const Pointed*>(argument);
 }
 
-// The name that a held call of kOpens opens.
+// The name that a held call of kOpens opens, and its flags.
 std::string_view NameOf(const seccomp_notif& call) { return PointedTo<char>(call.data.args[1]); }
+
+std::uint64_t FlagsOf(const seccomp_notif& call) {
+#ifdef SYS_openat2
+  if (call.data.nr == SYS_openat2) return PointedTo<open_how>(call.data.args[2])->flags;
+#endif
+  return call.data.args[2];
+}
 
 // A directory of the output that is swapped, as the run opens it again to act in it after its
 // walk, for one moved in from outside is not the one that the walk checked: the run leaves it as it
@@ -71,6 +78,28 @@ TEST(Writer, LeavesADirectoryMovedInAfterTheWalk) {
   ASSERT_GE(opened, 2);
   EXPECT_THAT(said, testing::StartsWith((out / "entities/area").string() + ": error: "));
   EXPECT_EQ(Snapshot(out / "entities/area"), before) << said;
+}
+
+// The file written beside its place is made where nothing stands: a link planted there just before
+// the run opens it leads nothing to the file that it names, and the run fails.
+TEST(Writer, WritesNoScratchFileThroughALinkPlantedThere) {
+  const Scratch scratch("qelgen-planted");
+  const auto outside = Snapshot(scratch.elsewhere);
+  bool planted = false;
+  std::string said;
+  const bool held = HoldingCalls(
+      kOpens, [&] { said = Written(scratch.out, FilesOf(kSchemaBefore)); },
+      [&](const seccomp_notif& call) {
+        if (!planted && (FlagsOf(call) & O_CREAT) != 0 && NameOf(call) == ".qelgen-new") {
+          planted = symlinkat((scratch.elsewhere / "a.txt").c_str(),
+                              static_cast<int>(call.data.args[0]), ".qelgen-new") == 0;
+        }
+        return 0;
+      });
+  if (!held) GTEST_SKIP() << "The system cannot hold a call here: " << std::strerror(errno);
+  ASSERT_TRUE(planted);
+  EXPECT_THAT(said, testing::HasSubstr(": error: cannot be written: "));
+  EXPECT_EQ(Snapshot(scratch.elsewhere), outside) << said;
 }
 
 }  // namespace
