@@ -102,5 +102,40 @@ TEST(Writer, WritesNoScratchFileThroughALinkPlantedThere) {
   EXPECT_EQ(Snapshot(scratch.elsewhere), outside) << said;
 }
 
+// A directory that the run would act in but may not write is found before anything is written: the
+// strays in the directories acted on before it stay. Root may write any directory, so the run
+// drops to another user where the test runs as root.
+TEST(Writer, FindsADirectoryThatCannotBeWrittenBeforeWriting) {
+  const Scratch scratch("qelgen-read-only");
+  const fs::path& out = scratch.out;
+  WriteGeneratedFiles(out, FilesOf(kSchemaBefore));
+  // Strays that a run removes before it acts in entities/area.
+  for (const char* stray : {"types/notes.txt", "visitor/notes.txt"}) {
+    std::ofstream(out / stray) << "mine";
+  }
+  if (geteuid() == 0) {
+    for (const auto& entry : fs::recursive_directory_iterator(out)) {
+      ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0);
+    }
+    ASSERT_EQ(lchown(out.c_str(), kNobody, kNobody), 0);
+  }
+  const fs::path readOnly = out / "entities/area";
+  fs::permissions(readOnly,
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const auto tree = Snapshot(out);
+
+  const std::string said = InAChild([&]() -> std::string {
+    if (geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+      return "no other user";
+    }
+    return Written(out, FilesOf(kSchemaAfter));
+  });
+  EXPECT_EQ(said, readOnly.string() + ": error: cannot be written: Permission denied");
+  EXPECT_EQ(Snapshot(out), tree);
+  fs::permissions(readOnly, fs::perms::owner_write, fs::perm_options::add);
+}
+
 }  // namespace
 }  // namespace qelgen
