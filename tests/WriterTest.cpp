@@ -137,5 +137,25 @@ TEST(Writer, FindsADirectoryThatCannotBeWrittenBeforeWriting) {
   fs::permissions(readOnly, fs::perms::owner_write, fs::perm_options::add);
 }
 
+// A marker is qelgen's only where it holds the marker's text and nothing after it: one followed by
+// anything is refused, and the tree left as it was.
+TEST(Writer, RefusesAMarkerFollowedByMore) {
+  const std::string marker = FreshTree({}).at(std::string(kMarker));
+  for (const std::string& after : {std::string("mine\n"), std::string(1, '\0'), marker}) {
+    const Scratch scratch("qelgen-marker-and-more");
+    const fs::path& out = scratch.out;
+    WriteGeneratedFiles(out, FilesOf(kSchemaBefore));
+    std::ofstream(out / kMarker, std::ios::binary) << marker << after;
+    std::ofstream(out / "notes.txt") << "mine";
+    const auto tree = Snapshot(out);
+    EXPECT_EQ(Written(out, FilesOf(kSchemaAfter)),
+              (out / kMarker).string() +
+                  ": error: is not the marker that qelgen writes in a directory of its own: move "
+                  "the directory away")
+        << QEL_BASE::Escape(after);
+    EXPECT_EQ(Snapshot(out), tree) << QEL_BASE::Escape(after);
+  }
+}
+
 }  // namespace
 }  // namespace qelgen
