@@ -157,5 +157,17 @@ TEST(Writer, RefusesAMarkerFollowedByMore) {
   }
 }
 
+// A generated file that is not of the size that qelgen makes of its path is written anew without
+// being read: here a sparse file of a terabyte where a generated header stands.
+TEST(Writer, ReadsNoGeneratedFileOfAnotherSize) {
+  const Scratch scratch("qelgen-huge");
+  const fs::path& out = scratch.out;
+  const Files files = FilesOf(kSchemaBefore);
+  WriteGeneratedFiles(out, files);
+  fs::resize_file(out / "entities/area/A.h", std::uintmax_t{1} << 40);
+  EXPECT_EQ(Written(out, files), "written");
+  EXPECT_EQ(Snapshot(out), FreshTree(files));
+}
+
 }  // namespace
 }  // namespace qelgen
