@@ -169,5 +169,24 @@ TEST(Writer, ReadsNoGeneratedFileOfAnotherSize) {
   EXPECT_EQ(Snapshot(out), FreshTree(files));
 }
 
+// Where the system says neither the mount of an entry nor whether one begins there, as a kernel
+// older than statx does on a filesystem that makes no handles, a directory bound in the output
+// cannot be told from its own: the run enters none, and refuses with nothing written.
+TEST(Writer, RefusesWhereNoMountCanBeTold) {
+  const Scratch scratch("qelgen-untold");
+  const fs::path& out = scratch.out;
+  WriteGeneratedFiles(out, FilesOf(kSchemaBefore));
+  const auto tree = Snapshot(out);
+  std::string said;
+  const bool held = HoldingCalls(
+      {SYS_statx, SYS_name_to_handle_at}, [&] { said = Written(out, FilesOf(kSchemaAfter)); },
+      [](const seccomp_notif& call) { return call.data.nr == SYS_statx ? ENOSYS : EOPNOTSUPP; });
+  if (!held) GTEST_SKIP() << "The system cannot hold a call here: " << std::strerror(errno);
+  EXPECT_THAT(said,
+              testing::AllOf(testing::StartsWith(out.string() + '/'),
+                             testing::HasSubstr(": error: cannot be told from a mount point")));
+  EXPECT_EQ(Snapshot(out), tree);
+}
+
 }  // namespace
 }  // namespace qelgen
