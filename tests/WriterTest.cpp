@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -102,39 +103,53 @@ TEST(Writer, WritesNoScratchFileThroughALinkPlantedThere) {
   EXPECT_EQ(Snapshot(scratch.elsewhere), outside) << said;
 }
 
-// A directory that the run would act in but may not write is found before anything is written: the
-// strays in the directories acted on before it stay. Root may write any directory, so the run
-// drops to another user where the test runs as root.
+// A directory that the run would act in but may not write is found before anything is written,
+// whether the run would remove, write or make a directory in it: the strays in the directories
+// acted on before it stay. Root may write any directory, so the run drops to another user where
+// the test runs as root.
 TEST(Writer, FindsADirectoryThatCannotBeWrittenBeforeWriting) {
-  const Scratch scratch("qelgen-read-only");
-  const fs::path& out = scratch.out;
-  WriteGeneratedFiles(out, FilesOf(kSchemaBefore));
-  // Strays that a run removes before it acts in entities/area.
-  for (const char* stray : {"types/notes.txt", "visitor/notes.txt"}) {
-    std::ofstream(out / stray) << "mine";
-  }
-  if (geteuid() == 0) {
-    for (const auto& entry : fs::recursive_directory_iterator(out)) {
-      ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0);
+  struct ReadOnly {
+    const char* directory;  // Below the output.
+    std::function<void(const fs::path&)> make;
+  };
+  const std::vector<ReadOnly> cases = {
+      {"entities/area", {}},  // Files removed and written.
+      {"frame", {}},          // Files written alone.
+      {"mine", [](const fs::path& out) { std::ofstream(out / "mine/notes.txt") << "mine"; }},
+      {"entities", [](const fs::path& out) { fs::remove_all(out / "entities/area"); }}};
+  for (const ReadOnly& readOnly : cases) {
+    const Scratch scratch("qelgen-read-only");
+    const fs::path& out = scratch.out;
+    WriteGeneratedFiles(out, FilesOf(kSchemaBefore));
+    fs::create_directories(out / "mine");
+    // Strays that a run removes before it acts in any of the directories above.
+    for (const char* stray : {"types/notes.txt", "visitor/notes.txt"}) {
+      std::ofstream(out / stray) << "mine";
     }
-    ASSERT_EQ(lchown(out.c_str(), kNobody, kNobody), 0);
-  }
-  const fs::path readOnly = out / "entities/area";
-  fs::permissions(readOnly,
-                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                  fs::perm_options::remove);
-  const auto tree = Snapshot(out);
+    if (readOnly.make) readOnly.make(out);
+    if (geteuid() == 0) {
+      for (const auto& entry : fs::recursive_directory_iterator(out)) {
+        ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0);
+      }
+      ASSERT_EQ(lchown(out.c_str(), kNobody, kNobody), 0);
+    }
+    const fs::path directory = out / readOnly.directory;
+    fs::permissions(directory,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const auto tree = Snapshot(out);
 
-  const std::string said = InAChild([&]() -> std::string {
-    if (geteuid() == 0 &&
-        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
-      return "no other user";
-    }
-    return Written(out, FilesOf(kSchemaAfter));
-  });
-  EXPECT_EQ(said, readOnly.string() + ": error: cannot be written: Permission denied");
-  EXPECT_EQ(Snapshot(out), tree);
-  fs::permissions(readOnly, fs::perms::owner_write, fs::perm_options::add);
+    const std::string said = InAChild([&]() -> std::string {
+      if (geteuid() == 0 &&
+          (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+        return "no other user";
+      }
+      return Written(out, FilesOf(kSchemaAfter));
+    });
+    EXPECT_EQ(said, directory.string() + ": error: cannot be written: Permission denied");
+    EXPECT_EQ(Snapshot(out), tree) << readOnly.directory;
+    fs::permissions(directory, fs::perms::owner_write, fs::perm_options::add);
+  }
 }
 
 // A marker is qelgen's only where it holds the marker's text and nothing after it: one followed by
