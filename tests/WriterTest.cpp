@@ -8,6 +8,8 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/openat2.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -201,6 +203,31 @@ TEST(Writer, RefusesWhereNoMountCanBeTold) {
               testing::AllOf(testing::StartsWith(out.string() + '/'),
                              testing::HasSubstr(": error: cannot be told from a mount point")));
   EXPECT_EQ(Snapshot(out), tree);
+}
+
+// A file of the output over which one from outside is bound is refused as a directory would be,
+// before anything is written: the run could neither replace nor remove it. Only root can bind one,
+// here in a namespace of mounts of the child's own.
+TEST(Writer, RefusesAFileBoundInItsDirectory) {
+  const Scratch scratch("qelgen-bound-file");
+  const fs::path& out = scratch.out;
+  WriteGeneratedFiles(out, FilesOf(kSchemaBefore));
+  const fs::path point = out / "frame/LoadOrder.cpp";  // Which the run would write again.
+  const std::string said = InAChild([&]() -> std::string {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount((scratch.elsewhere / "a.txt").c_str(), point.c_str(), nullptr, MS_BIND, nullptr) !=
+            0) {
+      return std::string("skip: a file cannot be bound here: ") + std::strerror(errno);
+    }
+    const auto tree = Snapshot(scratch.root);
+    const std::string written = Written(out, FilesOf(kSchemaAfter));
+    return written + (Snapshot(scratch.root) == tree ? "" : ", and the tree changed");
+  });
+  if (said.starts_with("skip: ")) GTEST_SKIP() << said.substr(6);
+  EXPECT_EQ(said, point.string() +
+                      ": error: is where another filesystem is mounted, which qelgen leaves alone: "
+                      "unmount it or move it away");
 }
 
 }  // namespace
