@@ -10,11 +10,13 @@
 #include <linux/openat2.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -228,6 +230,32 @@ TEST(Writer, RefusesAFileBoundInItsDirectory) {
   EXPECT_EQ(said, point.string() +
                       ": error: is where another filesystem is mounted, which qelgen leaves alone: "
                       "unmount it or move it away");
+}
+
+// A file that the system takes only in part is written on until the system says why, and is not
+// renamed into place: each generated file stands whole, as it was or as it is now made. Here the
+// system takes no file past its first few hundred bytes.
+TEST(Writer, RenamesNoFileIntoPlaceThatWasWrittenInPart) {
+  const Scratch scratch("qelgen-in-part");
+  const fs::path& out = scratch.out;
+  const Files before = FilesOf(kSchemaBefore);
+  const Files after = FilesOf(kSchemaAfter);
+  WriteGeneratedFiles(out, before);
+  const std::string said = InAChild([&]() -> std::string {
+    const rlimit limit = {256, 256};
+    if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+      return std::string("skip: files cannot be limited here: ") + std::strerror(errno);
+    }
+    return Written(out, after);
+  });
+  if (said.starts_with("skip: ")) GTEST_SKIP() << said.substr(6);
+  EXPECT_THAT(said, testing::EndsWith(": error: cannot be written: File too large"));
+  for (const auto& [path, what] : Snapshot(out)) {
+    const auto was = before.find(path);
+    if (after.contains(path) && what != after.at(path)) {
+      EXPECT_TRUE(was != before.end() && what == was->second) << path;
+    }
+  }
 }
 
 }  // namespace
