@@ -24,7 +24,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <utility>
+#include <vector>
 
 #include "GeneratorFixture.h"
 
