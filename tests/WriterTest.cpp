@@ -233,28 +233,38 @@ TEST(Writer, RefusesAFileBoundInItsDirectory) {
 }
 
 // A file that the system takes only in part is written on until the system says why, and is not
-// renamed into place: each generated file stands whole, as it was or as it is now made. Here the
-// system takes no file past its first few hundred bytes.
+// renamed into place: the marker is not there, or each generated file stands whole, as it was or as
+// it is now made; and the next run mends the rest. Here the system takes no file past a limit: one
+// within the marker's length, where the run marks the directory, or past a few hundred bytes.
 TEST(Writer, RenamesNoFileIntoPlaceThatWasWrittenInPart) {
-  const Scratch scratch("qelgen-in-part");
-  const fs::path& out = scratch.out;
+  struct Limit {
+    rlim_t bytes;
+    bool isMarked;  // Whether the directory is marked before the run.
+  };
   const Files before = FilesOf(kSchemaBefore);
   const Files after = FilesOf(kSchemaAfter);
-  WriteGeneratedFiles(out, before);
-  const std::string said = InAChild([&]() -> std::string {
-    const rlimit limit = {256, 256};
-    if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-      return std::string("skip: files cannot be limited here: ") + std::strerror(errno);
+  for (const Limit limit : {Limit{32, false}, Limit{256, true}}) {
+    const Scratch scratch("qelgen-in-part");
+    const fs::path& out = scratch.out;
+    if (limit.isMarked) WriteGeneratedFiles(out, before);
+    const std::string said = InAChild([&]() -> std::string {
+      const rlimit size = {limit.bytes, limit.bytes};
+      if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &size) != 0) {
+        return std::string("skip: files cannot be limited here: ") + std::strerror(errno);
+      }
+      return Written(out, after);
+    });
+    if (said.starts_with("skip: ")) GTEST_SKIP() << said.substr(6);
+    EXPECT_THAT(said, testing::EndsWith(": error: cannot be written: File too large"))
+        << limit.bytes;
+    for (const auto& [path, what] : Snapshot(out)) {
+      const auto was = before.find(path);
+      if (after.contains(path) && what != after.at(path)) {
+        EXPECT_TRUE(limit.isMarked && was != before.end() && what == was->second) << path;
+      }
     }
-    return Written(out, after);
-  });
-  if (said.starts_with("skip: ")) GTEST_SKIP() << said.substr(6);
-  EXPECT_THAT(said, testing::EndsWith(": error: cannot be written: File too large"));
-  for (const auto& [path, what] : Snapshot(out)) {
-    const auto was = before.find(path);
-    if (after.contains(path) && what != after.at(path)) {
-      EXPECT_TRUE(was != before.end() && what == was->second) << path;
-    }
+    EXPECT_EQ(Written(out, after), "written") << limit.bytes;
+    EXPECT_EQ(Snapshot(out), FreshTree(after)) << limit.bytes;
   }
 }
 
