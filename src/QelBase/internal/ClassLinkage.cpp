@@ -73,6 +73,15 @@ class ClassLinkageReader {
   void SkipWhile(bool (*matches)(char)) {
     while (!rest_.empty() && matches(rest_.front())) rest_.remove_prefix(1);
   }
+  // Reads parts with `read` up to `end`, which it takes, and answers whether it read each part
+  // whole. A list of one or more parts is read as `read() && Until('E', read)`.
+  template <class Read>
+  bool Until(char end, Read read) {
+    while (!Take(end)) {
+      if (!read()) return false;
+    }
+    return true;
+  }
   // "<number>", "n" before it if negative.
   bool Number() {
     Take('n');
@@ -187,9 +196,8 @@ class ClassLinkageReader {
       rest_.remove_prefix(1);
       if (!TakeOneOf("012345")) return false;
     } else if (Take("DC")) {
-      do {
-        if (!SourceName()) return false;
-      } while (!Take('E'));
+      const auto name = [this] { return SourceName(); };
+      if (!name() || !Until('E', name)) return false;
     } else if (Take("Ut")) {
       kind = Kind::kClass;
       if (!SeqIdThenUnderscore()) return false;
@@ -198,10 +206,7 @@ class ClassLinkageReader {
       while (Next() == 'T' && std::string_view("yknpt").find(Next(1)) != std::string_view::npos) {
         if (!TemplateParamDecl()) return false;
       }
-      do {
-        if (!Type()) return false;
-      } while (!Take('E'));
-      if (!SeqIdThenUnderscore()) return false;
+      if (!Types() || !SeqIdThenUnderscore()) return false;
     } else {
       return false;
     }
@@ -219,11 +224,7 @@ class ClassLinkageReader {
     }
     if (Take('n')) return Type();
     if (Take('p')) return TemplateParamDecl();
-    if (!Take('t')) return false;
-    while (!Take('E')) {
-      if (!TemplateParamDecl()) return false;
-    }
-    return true;
+    return Take('t') && Until('E', [this] { return TemplateParamDecl(); });
   }
 
   // "<template-param>": T_, T <number> _, or a level's, TL <number> __ or TL <number> _ <number> _.
@@ -273,7 +274,7 @@ class ClassLinkageReader {
     bool ofMember = false;
     while (TakeOneOf("rVKROH")) ofMember = true;
     bool afterClass = false;
-    do {
+    const auto prefix = [&] {
       Kind part = Kind::kOther;
       if (Take('S')) {
         if (!Substitution()) return false;
@@ -284,7 +285,7 @@ class ClassLinkageReader {
         if (!Type()) return false;
         part = Kind::kClass;
       } else if (Take('M')) {
-        continue;
+        return true;
       } else if (!UnqualifiedName(part)) {
         return false;
       }
@@ -293,8 +294,9 @@ class ClassLinkageReader {
       if (part == Kind::kOperator && (ofMember || afterClass)) part = Kind::kMemberOperator;
       kind = part;
       afterClass = templated || part == Kind::kClass;
-    } while (!Take('E'));
-    return true;
+      return true;
+    };
+    return prefix() && Until('E', prefix);
   }
 
   // After its Z: "<encoding> E <entity> [<discriminator>]", "<encoding> E s [<discriminator>]" for
@@ -314,11 +316,7 @@ class ClassLinkageReader {
   // does not show, it answers no.
   bool Encoding() {
     Kind kind = Kind::kOther;
-    if (!Name(kind) || kind == Kind::kOperator) return false;
-    while (!Take('E')) {
-      if (!Type()) return false;
-    }
-    return true;
+    return Name(kind) && kind != Kind::kOperator && Until('E', [this] { return Type(); });
   }
 
   // "I <template-arg>* E".
@@ -329,10 +327,7 @@ class ClassLinkageReader {
 
   // "<template-arg>* E".
   bool TemplateArgsUntilE() {
-    while (!Take('E')) {
-      if (!TemplateArg()) return false;
-    }
-    return true;
+    return Until('E', [this] { return TemplateArg(); });
   }
 
   // "<template-arg>": a type, "X <expression> E", a literal or an entity, or a pack, "J ... E".
@@ -410,12 +405,7 @@ class ClassLinkageReader {
     if (TakeOneOf("tT")) return Expression() && Take('E');  // decltype
     if (Take('o')) return ExceptionsThenFunctionType();
     if (Take('O')) return Expression() && Take('E') && ExceptionsThenFunctionType();
-    if (Take('w')) {
-      do {
-        if (!Type()) return false;
-      } while (!Take('E'));
-      return ExceptionsThenFunctionType();
-    }
+    if (Take('w')) return Types() && ExceptionsThenFunctionType();
     if (Take('x')) return Take('F') && FunctionType();
     if (Take('v')) {  // A vector, "Dv <number> _ <type>" or "Dv _ <expression> _ <type>".
       if (Take('_')) {
@@ -449,14 +439,21 @@ class ClassLinkageReader {
   // After its F: "[Y] <type>+ [<ref-qualifier>] E".
   bool FunctionType() {
     Take('Y');
-    do {
+    // A ref-qualifier stands before the E; an R or an O before anything else is a reference.
+    const auto parameter = [this] {
       if (rest_.starts_with("RE") || rest_.starts_with("OE")) {
-        rest_.remove_prefix(2);
+        rest_.remove_prefix(1);
         return true;
       }
-      if (!Type()) return false;
-    } while (!Take('E'));
-    return true;
+      return Type();
+    };
+    return Type() && Until('E', parameter);
+  }
+
+  // "<type>+ E".
+  bool Types() {
+    const auto type = [this] { return Type(); };
+    return type() && Until('E', type);
   }
 
   bool Expression() {
@@ -532,26 +529,20 @@ class ClassLinkageReader {
 
   // After "nw" or "na": "<expression>* _ <type>", and "E" or an initializer.
   bool NewExpression() {
-    while (!Take('_')) {
-      if (!Expression()) return false;
-    }
-    if (!Type()) return false;
+    if (!Until('_', [this] { return Expression(); }) || !Type()) return false;
     if (Take('E')) return true;
     if (Take("pi")) return ExpressionsUntilE();
     return Take("il") && BracedUntilE();
   }
 
   bool ExpressionsUntilE() {
-    while (!Take('E')) {
-      if (!Expression()) return false;
-    }
-    return true;
+    return Until('E', [this] { return Expression(); });
   }
 
   // "<braced-expression>* E": each an expression after its designators, "di <source-name>",
   // "dx <expression>" or "dX <expression> <expression>".
   bool BracedUntilE() {
-    while (!Take('E')) {
+    return Until('E', [this] {
       for (;;) {
         if (Take("di")) {
           if (!SourceName()) return false;
@@ -560,12 +551,10 @@ class ClassLinkageReader {
         } else if (Take("dX")) {
           if (!Expression() || !Expression()) return false;
         } else {
-          break;
+          return Expression();
         }
       }
-      if (!Expression()) return false;
-    }
-    return true;
+    });
   }
 
   // "<unresolved-name>": "[gs] <base-unresolved-name>", or one after "sr".
@@ -580,10 +569,8 @@ class ClassLinkageReader {
     const bool qualifiers = Take('N');
     if (!qualifiers && !IsDigit(Next())) return UnresolvedType() && BaseUnresolvedName();
     if (qualifiers && !UnresolvedType()) return false;
-    do {
-      if (!SimpleId()) return false;
-    } while (!Take('E'));
-    return BaseUnresolvedName();
+    const auto id = [this] { return SimpleId(); };
+    return id() && Until('E', id) && BaseUnresolvedName();
   }
 
   // "<unresolved-type>": a template's parameter, a decltype or a substitution, with arguments.
