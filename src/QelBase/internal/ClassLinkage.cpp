@@ -178,10 +178,15 @@ class ClassLinkageReader {
   }
 
   // "<unqualified-name>", with its tags: a source name, an operator, a constructor or destructor,
-  // an unnamed class or a closure, or a structured binding. "L" before a source name marks
-  // internal linkage.
+  // an unnamed class or a closure, or a structured binding, or "L <source-name>".
   bool UnqualifiedName(Kind& kind) {
     kind = Kind::kOther;
+    if (Take('L')) {
+      // The mark of internal linkage, where the grammar puts it: the function or variable of this
+      // name, as in "ZL4makevE5Local", may have a namesake in another file, and so may a class
+      // local to it, or its closure. Refused here, whatever follows.
+      return false;
+    }
     if (IsDigit(Next())) {
       if (!SourceName()) return false;
     } else if (Next() >= 'a' && Next() <= 'z') {
