@@ -352,6 +352,24 @@ TEST(Registry, TellsFromAClassNameWhetherItMayHaveInternalLinkage) {
       {"N4host", true},
       {"999Local", true},
       {"", true},
+      // Local to a member operator whose name does not show it, and its parameters do; then to
+      // operators that are no members. As GCC 12 and Clang 14 write them.
+      {"ZN1PpLEiE5Local", false},                     // P::operator+=(int)
+      {"ZN1PppEvE5Local", false},                     // P::operator++()
+      {"ZN1PppEiE5Local", false},                     // P::operator++(int)
+      {"ZN1PngEvE5Local", false},                     // P::operator-()
+      {"ZN1PmiES_E5Local", false},                    // P::operator-(P)
+      {"ZN1PlsERK1XE5Local", false},                  // P::operator<<(const X&)
+      {"ZN2ns1CeqERKS0_E5Local", false},              // ns::C::operator==(const C&)
+      {"ZN1PpLIiEERS_T_E5Local", false},              // P::operator+=<int>(T)
+      {"ZN1PlsIJiEEERS_DpT_E5Local", false},          // P::operator<< <int>(T...)
+      {"ZN2nsngENS_1CEE5Local", true},                // ns::operator-(C)
+      {"ZN2nsmiENS_1CES0_E5Local", true},             // ns::operator-(C, C)
+      {"ZN2nsppERNS_1CEE5Local", true},               // ns::operator++(C&)
+      {"ZN2nsppERNS_1CEiE5Local", true},              // ns::operator++(C&, int)
+      {"ZN2nseqENS_1CEiE5Local", true},               // ns::operator==(C, int)
+      {"ZN2nsmlIJiEEENS_1CES1_DpT_E5Local", true},    // ns::operator*<int>(C, T...)
+      {"ZN2nspsIJNS_1CES1_EEES1_DpT_E5Local", true},  // ns::operator+<C, C>(T...) (Clang)
       // As GCC 12 and Clang 14 write them, GCC's with its mark of internal linkage. Where the two
       // write one name, it stands once.
       {"N4host5ByRefIL_ZNS_5limitEEEE", false},      // ByRef<limit>

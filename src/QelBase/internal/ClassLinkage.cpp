@@ -18,8 +18,9 @@ namespace {
 // - an anonymous namespace, "12_GLOBAL__N_1";
 // - "L" before the name of a function or variable of internal linkage, "ZL4makevE5Local";
 // - a class that the compiler numbers in its file: Clang's "$_0", GCC's "._anon_0";
-// - a function that is an operator and is not shown to be a class's member, as the name of one
-//   of internal linkage bears no "L": a class local to it, or its address as a template argument.
+// - a function that is an operator and is shown to be a class's member neither by its name nor by
+//   its parameters, as the name of one of internal linkage bears no "L": a class local to it, or
+//   its address as a template argument.
 //
 // The reader is of bounded depth, so that no nesting can exhaust the stack: a name nested deeper
 // than `kMaxDepth` readers is not read.
@@ -159,19 +160,40 @@ class ClassLinkageReader {
     return nullptr;
   }
 
+  // What a name ends in: the kind of its last unqualified name, the operator that this is, if one
+  // of the table, and whether template arguments follow it.
+  struct Ending {
+    Kind kind = Kind::kOther;
+    const Operator* operation = nullptr;
+    bool templated = false;
+  };
+
+  // Whether an operator that takes these parameters is a class's member, as its name may not show:
+  // the letters of an operator tell how many operands its declaration takes, a pack as one, and a
+  // member takes the first as `this`, one parameter fewer than a non-member. A member ++ or --
+  // after its operand takes an int as well, where a non-member of one parameter needs one of class
+  // or enumeration type. `last` is the type of the last parameter, "v" where there is none.
+  static bool IsMember(const Operator& operation, int parameters, std::string_view last) {
+    if (last == "v") parameters = 0;
+    if (parameters == operation.operands - 1) return true;
+    const bool increment = operation.code == "pp" || operation.code == "mm";
+    return increment && parameters == 1 && last == "i";
+  }
+
   // "<operator-name>": two letters, with the type of a conversion, the suffix of a literal
   // operator, or a vendor's name.
-  bool OperatorName(Kind& kind) {
+  bool OperatorName(Ending& ending) {
     const std::string_view code = rest_.substr(0, 2);
     if (code.size() == 2 && code[0] == 'v' && IsDigit(code[1])) {
       rest_.remove_prefix(2);
-      kind = Kind::kOperator;
+      ending.kind = Kind::kOperator;
       return SourceName();
     }
     const Operator* const found = FindOperator(code);
     if (found == nullptr) return false;
     rest_.remove_prefix(2);
-    kind = found->ofExternalLinkage ? Kind::kMemberOperator : Kind::kOperator;
+    ending.kind = found->ofExternalLinkage ? Kind::kMemberOperator : Kind::kOperator;
+    ending.operation = found;
     if (code == "cv") return Type();
     if (code == "li") return SourceName();
     return true;
@@ -179,8 +201,8 @@ class ClassLinkageReader {
 
   // "<unqualified-name>", with its tags: a source name, an operator, a constructor or destructor,
   // an unnamed class or a closure, or a structured binding, or "L <source-name>".
-  bool UnqualifiedName(Kind& kind) {
-    kind = Kind::kOther;
+  bool UnqualifiedName(Ending& ending) {
+    ending = {};
     if (Take('L')) {
       // The mark of internal linkage, where the grammar puts it: the function or variable of this
       // name, as in "ZL4makevE5Local", may have a namesake in another file, and so may a class
@@ -190,7 +212,7 @@ class ClassLinkageReader {
     if (IsDigit(Next())) {
       if (!SourceName()) return false;
     } else if (Next() >= 'a' && Next() <= 'z') {
-      if (!OperatorName(kind)) return false;
+      if (!OperatorName(ending)) return false;
     } else if (Take('C')) {  // C1 to C5, or an inheriting constructor, CI1 or CI2 and its base.
       if (Take('I')) {
         if (!TakeOneOf("12") || !Type()) return false;
@@ -204,10 +226,10 @@ class ClassLinkageReader {
       const auto name = [this] { return SourceName(); };
       if (!name() || !Until('E', name)) return false;
     } else if (Take("Ut")) {
-      kind = Kind::kClass;
+      ending.kind = Kind::kClass;
       if (!SeqIdThenUnderscore()) return false;
     } else if (Take("Ul")) {  // "Ul <template-param-decl>* <type>+ E [<number>] _".
-      kind = Kind::kClass;
+      ending.kind = Kind::kClass;
       while (Next() == 'T' && std::string_view("yknpt").find(Next(1)) != std::string_view::npos) {
         if (!TemplateParamDecl()) return false;
       }
@@ -224,8 +246,8 @@ class ClassLinkageReader {
     if (deeper.TooDeep() || !Take('T')) return false;
     if (Take('y')) return true;
     if (Take('k')) {
-      Kind kind = Kind::kOther;
-      return Name(kind);
+      Ending ending;
+      return Name(ending);
     }
     if (Take('n')) return Type();
     if (Take('p')) return TemplateParamDecl();
@@ -259,46 +281,50 @@ class ClassLinkageReader {
     return Take('_');
   }
 
-  // "<name>": nested, local or unscoped, with its template arguments. `kind` is the last
-  // unqualified name's, and kOperator where the name ends in an operator of a linkage that the
-  // name does not show: not of a class that the name shows to be one.
-  bool Name(Kind& kind) {
+  // "<name>": nested, local or unscoped, with its template arguments. `ending.kind` is the last
+  // unqualified name's, and kOperator where the name ends in an operator that it does not show to
+  // be a class's member: not of a class that the name shows to be one.
+  bool Name(Ending& ending) {
     const Deeper deeper(depth_);
     if (deeper.TooDeep()) return false;
-    kind = Kind::kOther;
-    if (Take('N')) return NestedName(kind);
-    if (Take('Z')) return LocalName(kind);
+    ending = {};
+    if (Take('N')) return NestedName(ending);
+    if (Take('Z')) return LocalName(ending);
     Take("St");
-    return UnqualifiedName(kind) && (Next() != 'I' || TemplateArgs());
+    if (!UnqualifiedName(ending)) return false;
+    ending.templated = Next() == 'I';
+    return !ending.templated || TemplateArgs();
   }
 
   // After its N: "[<CV-qualifiers>] [<ref-qualifier>] <prefix> <unqualified-name> E", where the
   // prefix may hold template parameters, decltypes, substitutions, template arguments and "M",
   // after a variable whose initializer holds the rest.
-  bool NestedName(Kind& kind) {
+  bool NestedName(Ending& ending) {
     bool ofMember = false;
     while (TakeOneOf("rVKROH")) ofMember = true;
     bool afterClass = false;
     const auto prefix = [&] {
-      Kind part = Kind::kOther;
+      Ending part;
       if (Take('S')) {
         if (!Substitution()) return false;
       } else if (Next() == 'T') {
         if (!TemplateParam()) return false;
-        part = Kind::kClass;
+        part.kind = Kind::kClass;
       } else if (Next() == 'D' && (Next(1) == 't' || Next(1) == 'T')) {
         if (!Type()) return false;
-        part = Kind::kClass;
+        part.kind = Kind::kClass;
       } else if (Take('M')) {
         return true;
       } else if (!UnqualifiedName(part)) {
         return false;
       }
-      const bool templated = Next() == 'I';
-      if (templated && !TemplateArgs()) return false;
-      if (part == Kind::kOperator && (ofMember || afterClass)) part = Kind::kMemberOperator;
-      kind = part;
-      afterClass = templated || part == Kind::kClass;
+      part.templated = Next() == 'I';
+      if (part.templated && !TemplateArgs()) return false;
+      if (part.kind == Kind::kOperator && (ofMember || afterClass)) {
+        part.kind = Kind::kMemberOperator;
+      }
+      ending = part;
+      afterClass = part.templated || part.kind == Kind::kClass;
       return true;
     };
     return prefix() && Until('E', prefix);
@@ -306,22 +332,36 @@ class ClassLinkageReader {
 
   // After its Z: "<encoding> E <entity> [<discriminator>]", "<encoding> E s [<discriminator>]" for
   // a string literal, or "<encoding> E d [<number>] _ <entity>" for a default argument's.
-  bool LocalName(Kind& kind) {
+  bool LocalName(Ending& ending) {
     if (!Encoding()) return false;
     if (Take('s')) return Discriminator();
     if (Take('d')) {
       SkipWhile(IsDigit);
       if (!Take('_')) return false;
     }
-    return Name(kind) && Discriminator();
+    return Name(ending) && Discriminator();
   }
 
   // "<encoding>" of a function or variable, its name and the types of its parameters, up to the E
-  // that closes a local name or a template argument. Of an operator of a linkage that the name
-  // does not show, it answers no.
+  // that closes a local name or a template argument. Of an operator that neither its name nor its
+  // parameters show to be a class's member, it answers no.
   bool Encoding() {
-    Kind kind = Kind::kOther;
-    return Name(kind) && kind != Kind::kOperator && Until('E', [this] { return Type(); });
+    Ending ending;
+    if (!Name(ending)) return false;
+    if (ending.kind != Kind::kOperator) return Until('E', [this] { return Type(); });
+    // The type of a function template begins with what it returns.
+    if (ending.templated && !Type()) return false;
+    int parameters = 0;
+    std::string_view last;
+    const auto parameter = [&] {
+      const std::string_view from = rest_;
+      if (!Type()) return false;
+      last = from.substr(0, from.size() - rest_.size());
+      ++parameters;
+      return true;
+    };
+    return Until('E', parameter) && ending.operation != nullptr &&
+           IsMember(*ending.operation, parameters, last);
   }
 
   // "I <template-arg>* E".
@@ -389,8 +429,8 @@ class ClassLinkageReader {
     if (Next() == 'T') {
       if (Next(1) == 's' || Next(1) == 'u' || Next(1) == 'e') {  // Elaborated, "Ts <name>".
         rest_.remove_prefix(2);
-        Kind kind = Kind::kOther;
-        return Name(kind);
+        Ending ending;
+        return Name(ending);
       }
       return TemplateParam() && (Next() != 'I' || TemplateArgs());
     }
@@ -399,8 +439,8 @@ class ClassLinkageReader {
       if (!Substitution()) return false;
       return Next() != 'I' || TemplateArgs();
     }
-    Kind kind = Kind::kOther;
-    return Name(kind);
+    Ending ending;
+    return Name(ending);
   }
 
   // A type whose code begins with D.
@@ -596,8 +636,8 @@ class ClassLinkageReader {
   // "<simple-id>", "on <operator-name> [<template-args>]" or "dn" and a destructor's name.
   bool BaseUnresolvedName() {
     if (Take("on")) {
-      Kind kind = Kind::kOther;
-      return OperatorName(kind) && (Next() != 'I' || TemplateArgs());
+      Ending ending;
+      return OperatorName(ending) && (Next() != 'I' || TemplateArgs());
     }
     if (Take("dn")) return IsDigit(Next()) ? SimpleId() : UnresolvedType();
     return SimpleId();
