@@ -205,6 +205,17 @@ inline const std::type_info& Zoom() {
 
 }  // namespace host
 
+// A class local to a static function inside extern "C", whose name GCC writes as that of a class
+// local to an inline one there, but with its mark of internal linkage.
+extern "C" {
+static const std::type_info& LocalOfExternCStatic() {
+  struct Local {
+    int notEmpty;  // as in C, where an empty struct has no size
+  };
+  return typeid(Local);
+}
+}
+
 namespace QEL_BASE {
 namespace {
 
@@ -560,6 +571,7 @@ TEST(Registry, TellsFromAClassNameWhetherItMayHaveInternalLinkage) {
       {"*Z15GlobalNonInlinevE5Local", true},    // local to non-inline function (GCC)
       {"*ZN4hostL8InStaticEvE5Local", true},    // local to static (GCC)
       {"*Z13ExternCStaticE5Local", true},       // local to a static extern "C" function (GCC)
+      {"Z13ExternCInlineE5Local", false},       // local to an inline extern "C" function
       {"*ZN4hostli2_sEyE5Local", true},         // local to static literal operator (GCC)
       {"*ZN4hostmlENS_5MakerEiE5Local", true},  // local to static operator* (GCC)
       // local to static operator- template (GCC)
@@ -609,7 +621,8 @@ TEST(Registry, TellsFromAClassNameWhetherItMayHaveInternalLinkage) {
         &host::Zeiss::Make(), &host::Zoom(), &typeid(host::MODEL::Bracket)}) {
     EXPECT_FALSE(MayHaveInternalLinkage(*type)) << WrittenName(*type);
   }
-  for (const std::type_info* type : {&typeid(host::Local), &typeid(host::Holder<host::Local>)}) {
+  for (const std::type_info* type :
+       {&typeid(host::Local), &typeid(host::Holder<host::Local>), &LocalOfExternCStatic()}) {
     EXPECT_TRUE(MayHaveInternalLinkage(*type)) << WrittenName(*type);
   }
 }

@@ -650,6 +650,9 @@ class ClassLinkageReader {
 }  // namespace
 
 bool MayHaveInternalLinkage(std::string_view writtenName) {
+  // GCC's mark stands before the name, outside its grammar. It is the one sign of a class local to
+  // a static function inside extern "C", whose name GCC writes with no "L", as that of a class
+  // local to an inline function there.
   return writtenName.starts_with('*') || !ClassLinkageReader(writtenName).IsOfExternalLinkage();
 }
 
