@@ -698,6 +698,26 @@ TEST(Registry, ReadsANameOfClassToABoundedDepth) {
   };
   EXPECT_FALSE(MayHaveInternalLinkage(nested(80, "6HolderI", "E")));
   EXPECT_TRUE(MayHaveInternalLinkage(nested(90, "6HolderI", "E")));
+  // At the depths that the README gives, as GCC 12 and Clang 14 write the names:
+  // host::Holder<host::Holder<...<int>...>>, host::Packed<host::Packed<...<int>...>> of a variadic
+  // template, and host::Holder<int**...*>.
+  const auto holders = [&](int levels) {
+    return "N4host6HolderI" + nested(levels - 1, "NS0_I", "EE") + "EE";
+  };
+  const auto packs = [&](int levels) {
+    return "N4host6PackedIJ" + nested(levels - 1, "NS0_IJ", "EEE") + "EEE";
+  };
+  const auto pointers = [&](int stars) { return "N4host6HolderI" + nested(stars, "P", "") + "EE"; };
+  ASSERT_EQ(holders(2), "N4host6HolderINS0_IiEEEE");
+  ASSERT_EQ(packs(2), "N4host6PackedIJNS0_IJiEEEEEE");
+  ASSERT_EQ(pointers(2), "N4host6HolderIPPiEE");
+  const std::vector<std::pair<std::string, bool>> limits = {
+      {holders(85), false}, {holders(86), true},    {packs(63), false},
+      {packs(64), true},    {pointers(252), false}, {pointers(253), true},
+  };
+  for (const auto& [name, mayHaveInternalLinkage] : limits) {
+    EXPECT_EQ(MayHaveInternalLinkage(name), mayHaveInternalLinkage) << name.size();
+  }
   for (const std::string& hostile :
        {nested(1'000'000, "6HolderI", "E"), nested(1'000'000, "P", ""),
         nested(1'000'000, "Xpl", "Li1EE"), std::string(1'000'000, 'Z'),

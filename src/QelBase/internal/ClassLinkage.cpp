@@ -30,8 +30,9 @@ class ClassLinkageReader {
 
   bool IsOfExternalLinkage() { return Type() && rest_.empty(); }
 
-  // The readers that may be active at once: 85 levels of nested template arguments, in less than
-  // 32 KiB of stack where the code is optimised.
+  // The readers that may be active at once, in less than 32 KiB of stack where the code is
+  // optimised: a class template in a namespace nested 85 levels deep in its own arguments, 63 where
+  // it is variadic, or a type argument of 252 '*'.
   static constexpr int kMaxDepth = 256;
 
  private:
