@@ -381,6 +381,14 @@ TEST(Registry, TellsFromAClassNameWhetherItMayHaveInternalLinkage) {
       {"ZN2nseqENS_1CEiE5Local", true},               // ns::operator==(C, int)
       {"ZN2nsmlIJiEEENS_1CES1_DpT_E5Local", true},    // ns::operator*<int>(C, T...)
       {"ZN2nspsIJNS_1CES1_EEES1_DpT_E5Local", true},  // ns::operator+<C, C>(T...) (Clang)
+      // Local to what GCC marks and Clang numbers, or to a coroutine, whose frame's name GCC
+      // writes with a '.' inside an identifier and a suffix after the types of a function.
+      {"*ZNK4hostUlvE_clEvE5Local", true},             // to a closure of a default argument (GCC)
+      {"ZNK4host3$_0clEvE5Local", true},               // ... (Clang)
+      {"*ZNK4host9RegistrarUlvE1_clEvE5Local", true},  // to one of a static inline member (GCC)
+      {"ZNK4host9Registrar3$_2clEvE5Local", true},     // ... (Clang)
+      {"ZN4host4CoroEPZNS_4CoroEvE21_ZN4host4CoroEv.Frame.actorE5Local", true},  // to Coro() (GCC)
+      {"ZN4host4CoroEvE5Local", false},                                          // ... (Clang)
       // As GCC 12 and Clang 14 write them, GCC's with its mark of internal linkage. Where the two
       // write one name, it stands once.
       {"N4host5ByRefIL_ZNS_5limitEEEE", false},      // ByRef<limit>
