@@ -92,6 +92,17 @@ struct Registrar {
     struct Local : virtual QelEntity {};
     return new Local;
   }
+  // Members that their parameters show to be, which their names do not.
+  Registrar& operator+=(int /*unused*/) {
+    struct Local : virtual QelEntity {};
+    made = new Local;
+    return *this;
+  }
+  Registrar& operator<<(const Arg& /*unused*/) {
+    struct Local : virtual QelEntity {};
+    made = new Local;
+    return *this;
+  }
   QelEntity* made = nullptr;
 
  private:
@@ -104,6 +115,14 @@ inline QelEntity* InDestructor() {
   return made;
 }
 inline QelEntity* InMemberOperator() { return Registrar(nullptr)(); }
+inline QelEntity* InCompoundAssignment() {
+  Registrar registrar(nullptr);
+  return (registrar += 0).made;
+}
+inline QelEntity* InShift() {
+  Registrar registrar(nullptr);
+  return (registrar << Arg{}).made;
+}
 
 inline QelEntity* InInline() {
   struct Local : virtual QelEntity {};
@@ -191,6 +210,8 @@ template <class T>
     {"local to a constructor", &InConstructor, Linkage::kExternal},
     {"local to a destructor", &InDestructor, Linkage::kExternal},
     {"local to a member operator", &InMemberOperator, Linkage::kExternal},
+    {"local to a member operator+=(int)", &InCompoundAssignment, Linkage::kExternal},
+    {"local to a member operator<<(const Arg&)", &InShift, Linkage::kExternal},
     {"local to an inline function", &InInline, Linkage::kExternal},
     {"local to a lambda", &InLambda, Linkage::kExternal},
     {"local to a function template of decltype", [] { return OfDecltype(1); }, Linkage::kExternal},

@@ -205,6 +205,17 @@ inline const std::type_info& Zoom() {
 
 }  // namespace host
 
+// A class local to a static function inside extern "C", whose name GCC writes as that of a class
+// local to an inline one there, but with its mark of internal linkage.
+extern "C" {
+static const std::type_info& LocalOfExternCStatic() {
+  struct Local {
+    int notEmpty;  // as in C, where an empty struct has no size
+  };
+  return typeid(Local);
+}
+}
+
 namespace QEL_BASE {
 namespace {
 
@@ -352,6 +363,36 @@ TEST(Registry, TellsFromAClassNameWhetherItMayHaveInternalLinkage) {
       {"N4host", true},
       {"999Local", true},
       {"", true},
+      // Local to a member operator whose name does not show it, and its parameters do; then to
+      // operators that are no members. As GCC 12 and Clang 14 write them.
+      {"ZN1PpLEiE5Local", false},                     // P::operator+=(int)
+      {"ZN1PppEvE5Local", false},                     // P::operator++()
+      {"ZN1PppEiE5Local", false},                     // P::operator++(int)
+      {"ZN1PngEvE5Local", false},                     // P::operator-()
+      {"ZN1PmiES_E5Local", false},                    // P::operator-(P)
+      {"ZN1PlsERK1XE5Local", false},                  // P::operator<<(const X&)
+      {"ZN2ns1CeqERKS0_E5Local", false},              // ns::C::operator==(const C&)
+      {"ZN2ns1CdeEvE5Local", false},                  // ns::C::operator*()
+      {"ZN2ns1CanEiE5Local", false},                  // ns::C::operator&(int)
+      {"ZN1PpLIiEERS_T_E5Local", false},              // P::operator+=<int>(T)
+      {"ZN1PlsIJiEEERS_DpT_E5Local", false},          // P::operator<< <int>(T...)
+      {"ZN2nsngENS_1CEE5Local", true},                // ns::operator-(C)
+      {"ZN2nsdeENS_1DEE5Local", true},                // ns::operator*(D)
+      {"ZN2nsadENS_1DEE5Local", true},                // ns::operator&(D)
+      {"ZN2nsmiENS_1CES0_E5Local", true},             // ns::operator-(C, C)
+      {"ZN2nsppERNS_1CEE5Local", true},               // ns::operator++(C&)
+      {"ZN2nsppERNS_1CEiE5Local", true},              // ns::operator++(C&, int)
+      {"ZN2nseqENS_1CEiE5Local", true},               // ns::operator==(C, int)
+      {"ZN2nsmlIJiEEENS_1CES1_DpT_E5Local", true},    // ns::operator*<int>(C, T...)
+      {"ZN2nspsIJNS_1CES1_EEES1_DpT_E5Local", true},  // ns::operator+<C, C>(T...) (Clang)
+      // Local to what GCC marks and Clang numbers, or to a coroutine, whose frame's name GCC
+      // writes with a '.' inside an identifier and a suffix after the types of a function.
+      {"*ZNK4hostUlvE_clEvE5Local", true},             // to a closure of a default argument (GCC)
+      {"ZNK4host3$_0clEvE5Local", true},               // ... (Clang)
+      {"*ZNK4host9RegistrarUlvE1_clEvE5Local", true},  // to one of a static inline member (GCC)
+      {"ZNK4host9Registrar3$_2clEvE5Local", true},     // ... (Clang)
+      {"ZN4host4CoroEPZNS_4CoroEvE21_ZN4host4CoroEv.Frame.actorE5Local", true},  // to Coro() (GCC)
+      {"ZN4host4CoroEvE5Local", false},                                          // ... (Clang)
       // As GCC 12 and Clang 14 write them, GCC's with its mark of internal linkage. Where the two
       // write one name, it stands once.
       {"N4host5ByRefIL_ZNS_5limitEEEE", false},      // ByRef<limit>
@@ -542,6 +583,7 @@ TEST(Registry, TellsFromAClassNameWhetherItMayHaveInternalLinkage) {
       {"*Z15GlobalNonInlinevE5Local", true},    // local to non-inline function (GCC)
       {"*ZN4hostL8InStaticEvE5Local", true},    // local to static (GCC)
       {"*Z13ExternCStaticE5Local", true},       // local to a static extern "C" function (GCC)
+      {"Z13ExternCInlineE5Local", false},       // local to an inline extern "C" function
       {"*ZN4hostli2_sEyE5Local", true},         // local to static literal operator (GCC)
       {"*ZN4hostmlENS_5MakerEiE5Local", true},  // local to static operator* (GCC)
       // local to static operator- template (GCC)
@@ -591,7 +633,8 @@ TEST(Registry, TellsFromAClassNameWhetherItMayHaveInternalLinkage) {
         &host::Zeiss::Make(), &host::Zoom(), &typeid(host::MODEL::Bracket)}) {
     EXPECT_FALSE(MayHaveInternalLinkage(*type)) << WrittenName(*type);
   }
-  for (const std::type_info* type : {&typeid(host::Local), &typeid(host::Holder<host::Local>)}) {
+  for (const std::type_info* type :
+       {&typeid(host::Local), &typeid(host::Holder<host::Local>), &LocalOfExternCStatic()}) {
     EXPECT_TRUE(MayHaveInternalLinkage(*type)) << WrittenName(*type);
   }
 }
@@ -667,6 +710,26 @@ TEST(Registry, ReadsANameOfClassToABoundedDepth) {
   };
   EXPECT_FALSE(MayHaveInternalLinkage(nested(80, "6HolderI", "E")));
   EXPECT_TRUE(MayHaveInternalLinkage(nested(90, "6HolderI", "E")));
+  // At the depths that the README gives, as GCC 12 and Clang 14 write the names:
+  // host::Holder<host::Holder<...<int>...>>, host::Packed<host::Packed<...<int>...>> of a variadic
+  // template, and host::Holder<int**...*>.
+  const auto holders = [&](int levels) {
+    return "N4host6HolderI" + nested(levels - 1, "NS0_I", "EE") + "EE";
+  };
+  const auto packs = [&](int levels) {
+    return "N4host6PackedIJ" + nested(levels - 1, "NS0_IJ", "EEE") + "EEE";
+  };
+  const auto pointers = [&](int stars) { return "N4host6HolderI" + nested(stars, "P", "") + "EE"; };
+  ASSERT_EQ(holders(2), "N4host6HolderINS0_IiEEEE");
+  ASSERT_EQ(packs(2), "N4host6PackedIJNS0_IJiEEEEEE");
+  ASSERT_EQ(pointers(2), "N4host6HolderIPPiEE");
+  const std::vector<std::pair<std::string, bool>> limits = {
+      {holders(85), false}, {holders(86), true},    {packs(63), false},
+      {packs(64), true},    {pointers(252), false}, {pointers(253), true},
+  };
+  for (const auto& [name, mayHaveInternalLinkage] : limits) {
+    EXPECT_EQ(MayHaveInternalLinkage(name), mayHaveInternalLinkage) << name.size();
+  }
   for (const std::string& hostile :
        {nested(1'000'000, "6HolderI", "E"), nested(1'000'000, "P", ""),
         nested(1'000'000, "Xpl", "Li1EE"), std::string(1'000'000, 'Z'),
