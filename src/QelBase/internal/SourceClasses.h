@@ -22,7 +22,9 @@ class SourceClasses {
   /// changes nothing.
   static Number NumberOf(const std::type_info& source);
 
-  /// Whether `holder` is of exactly the class that `NumberOf` gave `number`.
+  /// Whether `holder` is of exactly the class that `NumberOf` gave `number`, told apart as the
+  /// registry tells the classes of its records apart: two classes of one name that may have
+  /// internal linkage, one in each of two files, are two.
   static bool IsOf(const QelAttribute& holder, Number number);
 
   /// The number that a copy of `holder` takes, where the holder took `number` from its own source:
