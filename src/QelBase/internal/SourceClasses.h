@@ -34,6 +34,17 @@ class SourceClasses {
     if (number == 0) return NumberOf(typeid(holder));
     return IsOf(holder, number) ? number : 0;
   }
+
+  /// `copy`, which a copier made from `source`, as a `Holder`; null where it is none. Where the
+  /// copy is of exactly the source's class, as it mostly is, that is known by the object of its
+  /// type information, without a cast.
+  template <class Holder>
+  static Holder* AsHolder(QelAttribute* copy, const Holder& source) {
+    if (copy == nullptr) return nullptr;
+    const QelAttribute& made = *copy;
+    if (&typeid(made) == &typeid(source)) return static_cast<Holder*>(copy);
+    return dynamic_cast<Holder*>(copy);
+  }
 };
 
 }  // namespace QEL_BASE
