@@ -118,6 +118,35 @@ void CopyAndLookUp(benchmark::State& state) {
 }
 BENCHMARK(CopyAndLookUp);
 
+// A host's select class that leaves its copies to the base's copy constructor.
+class Shade : public QelSelect {
+ public:
+  Shade() : QelSelect(&kClass) {}
+
+ private:
+  static constexpr QelSelectClass kClass{&CopyAs<Shade>, {}};
+};
+
+// An entity of a host's that holds one, which holds another in a list: a copy takes the class of
+// each, the inner one through its copier.
+struct Shaded : STEP_KOVIX::CARTESIAN_POINT {
+  Shade shade;
+};
+
+void CopyOfAnEntityThatHoldsAHostsSelect(benchmark::State& state) {
+  Shaded source;
+  auto* inner = new Shade;
+  inner->SetQelLink(1);
+  source.shade.AddValue(inner);
+  const Shaded* from = &source;
+  benchmark::DoNotOptimize(from);
+  for ([[maybe_unused]] auto iteration : state) {
+    const Shaded copy(*from);
+    benchmark::DoNotOptimize(&copy);
+  }
+}
+BENCHMARK(CopyOfAnEntityThatHoldsAHostsSelect);
+
 // Each thread works on its own copy or admin, after a round that warms its memory. Google Benchmark
 // shows the time of a call on all threads together; Targets.cpp takes each thread's own.
 template <int kCalls>

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "HostSelects.h"
+#include "SameNames.h"
 #include "Support.h"
 
 namespace STEP_KOVIX {
@@ -39,6 +40,13 @@ TEST(Enumeration, ARenamedEnumeratorKeepsItsLiteral) {
 // sliced from it is never copied by its copier.
 TEST(Enumeration, ACopyOfAHostsEnumerationIsOfItsClassHoweverItWasMade) {
   ExpectAHostsClassKeptInItsCopies<QelEnumeration>();
+}
+
+// Of one name with a class of SameNames.cpp.
+class Level : public NamingItsCopier<QelEnumeration> {};
+
+TEST(Enumeration, AClassOfItsNameInAnotherFileIsNoneOfItsClass) {
+  ExpectAClassOfItsNameInAnotherFileCopiedAsPlain<QelEnumeration, Level>(&host::OtherLevelFrom);
 }
 
 // Referring to the statics may give this program its own copies, which the library has to fill.

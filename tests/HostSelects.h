@@ -240,4 +240,36 @@ void ExpectAHostsClassKeptInItsCopies() {
   ExpectNoSliceCopiedByTheHostsCopier<Plain, Outer, Inner>();
 }
 
+/// A holder of the host's class `Ours`, derived from one that names its copier, and one of another
+/// file's class of the same name, each in an anonymous namespace, that `other` makes from ours by
+/// the base's copy constructor: that one is of no class whose copier it could take, so it and its
+/// copies are copied as plain holders of `Plain`, never by our copier, whatever the compiler writes
+/// as the two names. Ours still is copied by it.
+template <class Plain, class Ours>
+void ExpectAClassOfItsNameInAnotherFileCopiedAsPlain(
+    std::unique_ptr<QelAttribute> (*other)(const Plain& source)) {
+  Ours ours;
+  ours.Fill();
+  const std::string text = ours.ToString();
+  const std::unique_ptr<QelAttribute> theirs = other(ours);
+  const QelAttribute& made = *theirs;
+  ASSERT_STREQ(typeid(made).name(), typeid(Ours).name());
+  ASSERT_NE(&typeid(made), &typeid(Ours));
+
+  const long before = Ours::copies.load();
+  const std::unique_ptr<QelAttribute> copy = CloneOf(made);
+  const std::unique_ptr<QelAttribute> again = other(static_cast<const Plain&>(made));
+  const std::unique_ptr<QelAttribute> copyOfAgain = CloneOf(*again);
+  EXPECT_EQ(Ours::copies.load(), before);
+  for (QelAttribute* holder : {copy.get(), copyOfAgain.get()}) {
+    const QelAttribute& copied = *holder;
+    EXPECT_EQ(typeid(copied), typeid(Plain));
+    EXPECT_EQ(holder->ToString(), text);
+  }
+
+  const std::unique_ptr<QelAttribute> ourCopy = CloneOf(ours);
+  EXPECT_EQ(Ours::copies.load(), before + 1);
+  EXPECT_EQ(ourCopy->ToString(), text);
+}
+
 }  // namespace QEL_BASE

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "HostSelects.h"
+#include "SameNames.h"
 #include "Support.h"
 
 namespace STEP_KOVIX {
@@ -143,6 +144,13 @@ TEST(Select, AHostsSelectClassIsCopiedWholeWithinAList) {
 // never copied by its copier.
 TEST(Select, ACopyOfAHostsSelectIsOfItsClassHoweverItWasMade) {
   ExpectAHostsClassKeptInItsCopies<QelSelect>();
+}
+
+// Of one name with a class of SameNames.cpp.
+class Tint : public NamingItsCopier<QelSelect> {};
+
+TEST(Select, AClassOfItsNameInAnotherFileIsNoneOfItsClass) {
+  ExpectAClassOfItsNameInAnotherFileCopiedAsPlain<QelSelect, Tint>(&host::OtherTintFrom);
 }
 
 // The select goes on owning what it holds, also once that is withdrawn, so it must not adopt it.

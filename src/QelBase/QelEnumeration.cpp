@@ -85,7 +85,7 @@ std::unique_ptr<QelAttribute> QelEnumeration::Clone() const {
   const QelCopier copier = Copier();
   std::unique_ptr<QelAttribute> copy = copier(*this);
   if (isOwnClass_) return copy;
-  auto* made = dynamic_cast<QelEnumeration*>(copy.get());
+  QelEnumeration* made = SourceClasses::AsHolder(copy.get(), *this);
   if (made != nullptr && !made->isOwnClass_ && made->copier_ == copier &&
       typeid(*made) != typeid(QelEnumeration)) {
     made->source_ = 0;

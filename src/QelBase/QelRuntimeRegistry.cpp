@@ -1,14 +1,15 @@
 #include <QelBase/QelRuntimeRegistry.h>
-#include <QelBase/internal/ClassLinkage.h>
 #include <QelBase/internal/ClassName.h>
 #include <QelBase/internal/Escape.h>
 #include <QelBase/internal/GrowOnlyTable.h>
+#include <QelBase/internal/KnownClass.h>
 #include <QelBase/internal/ReserveOneMore.h>
 #include <QelBase/internal/TypeKey.h>
 
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <tuple>
@@ -35,32 +36,20 @@ struct QelRuntimeRegistry::State {
       return TypeKey::Of(record) == key;
     }
   };
-  // A record that its class finds, with what the registry decided of the class when it registered
-  // the record: whether another object of type information of its name stands for it.
+  // A record that its class finds, with the class as the registry knew it when it registered the
+  // record: whether another object of type information of its name stands for it.
   struct ByClassEntry {
     const QelEntityRuntimeType* record;
-    const std::type_info* entityClass;
-    // The class's name as the compiler wrote it, where the class has external linkage, or else
-    // null: a class that may have internal linkage is known by its object alone.
-    const char* writtenName;
+    KnownClass entityClass;
   };
   struct ByClass {
     // Of the name, as two objects of one class's type information compare by their names.
     static std::size_t Hash(const std::type_info& entityClass) {
       return Finish(MixText(entityClass.name(), 0));
     }
-    static std::size_t Hash(const ByClassEntry& entry) { return Hash(*entry.entityClass); }
-    // One class may have several objects of type information, one in each library that hides its
-    // symbols or is opened on its own, which are one class where they have one name. A class of
-    // internal linkage has one object, but a name that another file's class may share, and is
-    // known by its object. The names are compared here, whatever the C++ runtime's == compares.
+    static std::size_t Hash(const ByClassEntry& entry) { return Hash(entry.entityClass.Object()); }
     static bool Matches(const ByClassEntry& entry, const std::type_info& entityClass) {
-      return entry.entityClass == &entityClass ||
-             (entry.writtenName != nullptr && IsNamed(entry.writtenName, entityClass));
-    }
-    [[gnu::noinline]] static bool IsNamed(const char* writtenName,
-                                          const std::type_info& entityClass) {
-      return std::strcmp(writtenName, WrittenName(entityClass)) == 0;
+      return entry.entityClass.Is(entityClass);
     }
 
     // A class's name alone, whatever it marks.
@@ -69,7 +58,7 @@ struct QelRuntimeRegistry::State {
     };
     static std::size_t Hash(const Named& key) { return Hash(key.entityClass); }
     static bool Matches(const ByClassEntry& entry, const Named& key) {
-      return std::strcmp(entry.entityClass->name(), key.entityClass.name()) == 0;
+      return std::strcmp(entry.entityClass.Object().name(), key.entityClass.name()) == 0;
     }
   };
 
@@ -99,20 +88,18 @@ struct QelRuntimeRegistry::State {
   }
 
   // Under the lock, for a record whose names and class are free, which the list takes over, with
-  // the name of its class where that has external linkage. All that can fail comes first, and
-  // leaves nothing behind: the room in the tables is published only with the record, room in the
-  // list changes nothing that is seen, and the class's entry is made last.
-  void Add(std::unique_ptr<QelEntityRuntimeType>& owned, const std::type_info* entityClass,
-           const char* writtenName) {
+  // its class as the registry knows it, or null where it has none. All that can fail comes first,
+  // and leaves nothing behind: the room in the tables is published only with the record, room in
+  // the list changes nothing that is seen, and the class's entry is made last.
+  void Add(std::unique_ptr<QelEntityRuntimeType>& owned, const KnownClass* known) {
     QelEntityRuntimeType& record = *owned;
+    const std::type_info* const entityClass = known == nullptr ? nullptr : &known->Object();
     auto roomByNames = byNames.MakeRoom();
     decltype(byClass)::Room roomByClass;
     if (entityClass != nullptr) roomByClass = byClass.MakeRoom();
     ReserveOneMore(records);
     ByClassEntry* const entry =
-        entityClass == nullptr
-            ? nullptr
-            : &classes.emplace_back(ByClassEntry{&record, entityClass, writtenName});
+        entityClass == nullptr ? nullptr : &classes.emplace_back(ByClassEntry{&record, *known});
     record.entityClass_ = entityClass;
     records.push_back(std::move(owned));
     // By class first: an instance made through the names may be copied, and the copy then asks by
@@ -139,33 +126,40 @@ QelRuntimeRegistry* QelRuntimeRegistry::GetInstance() {
   return kInstance;
 }
 
+void QelRuntimeRegistry::RegisterEntityRuntimeType(QelEntityRuntimeType* record,
+                                                   const std::string& /*key*/) {
+  Register(record, false);
+}
+
+void QelRuntimeRegistry::RegisterEntityRuntimeType(QelEntityRuntimeType* record,
+                                                   const std::string& /*key*/,
+                                                   SchemaClass /*claim*/) {
+  Register(record, true);
+}
+
 // A record knows its C++ class only through its factory, so one instance is made here, without the
 // lock: its constructor is the host's, and may use the registry, the log and other threads. A
 // refused record is freed after the lock is released, since its destructor may be a host's too:
 // `owned` is declared before each lock that it outlives.
-void QelRuntimeRegistry::RegisterEntityRuntimeType(QelEntityRuntimeType* record,
-                                                   const std::string& /*key*/) {
+void QelRuntimeRegistry::Register(QelEntityRuntimeType* record, bool isSchemaClass) {
   if (record == nullptr) throw std::invalid_argument("cannot register a null record");
   std::unique_ptr<QelEntityRuntimeType> owned(record);
   {
     const std::scoped_lock lock(state_->mutex);
     state_->RequireFreeNames(owned);
   }
-  const std::type_info* entityClass = nullptr;
+  // Decided once, so that a lookup reads no name but to compare it.
+  std::optional<KnownClass> known;
   if (const QelEntityPtr instance{record->factory_()}) {
     const QelEntity& entity = *instance;
-    entityClass = &typeid(entity);
+    known = isSchemaClass ? KnownClass::External(typeid(entity)) : KnownClass::Read(typeid(entity));
   }
-  // Decided once, so that a lookup reads no name but to compare it.
-  const char* writtenName = nullptr;
-  if (entityClass != nullptr && !MayHaveInternalLinkage(*entityClass)) {
-    writtenName = WrittenName(*entityClass);
-  }
+  const std::type_info* const entityClass = known ? &known->Object() : nullptr;
   const std::scoped_lock lock(state_->mutex);
   // Another record may have taken the names or the class meanwhile.
   state_->RequireFreeNames(owned);
   state_->RequireFreeClass(*owned, entityClass);
-  state_->Add(owned, entityClass, writtenName);
+  state_->Add(owned, known ? &*known : nullptr);
 }
 
 QelEntityRuntimeType* QelRuntimeRegistry::GetEntityRuntimeType(

@@ -92,8 +92,11 @@ QelSelect::QelSelect(const QelSelectClass* selectClass) : class_(selectClass) {
 // they always did. A host's class may leave its copies to this constructor: such a copy takes the
 // class, and is of it once it proves to be of the source's class. Where no number is left, it is
 // a plain select.
+//
+// The class is tested once: a source that took a host's class from its own source has that class
+// as `class_`, and keeps it where `ForCopyOf` finds it of that source's class.
 QelSelect::QelSelect(const QelSelect& other) : QelSelect() {
-  const QelSelectClass* otherClass = other.Class();
+  const QelSelectClass* otherClass = other.class_;
   if (otherClass != nullptr && !NestedValues::IsOwnSelectClass(*otherClass)) {
     const SourceClasses::Number source = SourceClasses::ForCopyOf(other, other.source_);
     if (source != 0) {
@@ -261,7 +264,7 @@ std::unique_ptr<QelAttribute> QelSelect::Clone() const {
   const QelSelectClass* selectClass = Class();
   std::unique_ptr<QelAttribute> copy = selectClass->copier(*this);
   if (NestedValues::IsOwnSelectClass(*selectClass)) return copy;
-  auto* made = dynamic_cast<QelSelect*>(copy.get());
+  QelSelect* made = SourceClasses::AsHolder(copy.get(), *this);
   if (made != nullptr && made->class_ == selectClass && typeid(*made) != typeid(QelSelect)) {
     made->source_ = 0;
   }

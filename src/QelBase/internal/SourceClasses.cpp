@@ -1,4 +1,5 @@
 #include <QelBase/internal/GrowOnlyTable.h>
+#include <QelBase/internal/KnownClass.h>
 #include <QelBase/internal/SourceClasses.h>
 #include <QelBase/internal/TypeKey.h>
 
@@ -13,19 +14,19 @@ namespace QEL_BASE {
 namespace {
 
 struct Entry {
-  const std::type_info* source = nullptr;
+  KnownClass source;
   SourceClasses::Number number = 0;
 };
 
 // By the object's address: a class that has two objects, one in each of two libraries, takes two
-// numbers, and a copy of either is of it.
+// numbers, and a copy of either is of it where the class is known by its name as well.
 struct ByObject {
   static std::size_t Hash(const std::type_info* source) {
     return Finish(reinterpret_cast<std::uintptr_t>(source));
   }
-  static std::size_t Hash(const Entry& entry) { return Hash(entry.source); }
+  static std::size_t Hash(const Entry& entry) { return Hash(&entry.source.Object()); }
   static bool Matches(const Entry& entry, const std::type_info* source) {
-    return entry.source == source;
+    return &entry.source.Object() == source;
   }
 };
 
@@ -54,6 +55,8 @@ Table& TheTable() {
 SourceClasses::Number SourceClasses::NumberOf(const std::type_info& source) {
   Table& table = TheTable();
   if (const Entry* entry = table.byObject.Find(&source)) return entry->number;
+  // Decided once for each object, before the lock is taken.
+  const KnownClass known = KnownClass::Read(source);
   const std::scoped_lock lock(table.mutex);
   if (const Entry* entry = table.byObject.Find(&source)) return entry->number;
   if (table.count == kRows * kRowLength) return 0;
@@ -61,7 +64,7 @@ SourceClasses::Number SourceClasses::NumberOf(const std::type_info& source) {
   auto room = table.byObject.MakeRoom();
   if (!row) row = std::make_unique<Row>();
   Entry& entry = (*row)[table.count % kRowLength];
-  entry = {&source, static_cast<Number>(table.count)};
+  entry = {known, static_cast<Number>(table.count)};
   table.byObject.Insert(&entry, std::move(room));
   ++table.count;
   return entry.number;
@@ -69,7 +72,7 @@ SourceClasses::Number SourceClasses::NumberOf(const std::type_info& source) {
 
 bool SourceClasses::IsOf(const QelAttribute& holder, Number number) {
   const Entry& entry = (*TheTable().rows[number / kRowLength])[number % kRowLength];
-  return typeid(holder) == *entry.source;
+  return entry.source.Is(typeid(holder));
 }
 
 }  // namespace QEL_BASE

@@ -22,7 +22,9 @@ class SourceClasses {
   /// changes nothing.
   static Number NumberOf(const std::type_info& source);
 
-  /// Whether `holder` is of exactly the class that `NumberOf` gave `number`.
+  /// Whether `holder` is of exactly the class that `NumberOf` gave `number`, told apart as the
+  /// registry tells the classes of its records apart: two classes of one name that may have
+  /// internal linkage, one in each of two files, are two.
   static bool IsOf(const QelAttribute& holder, Number number);
 
   /// The number that a copy of `holder` takes, where the holder took `number` from its own source:
@@ -31,6 +33,17 @@ class SourceClasses {
   static Number ForCopyOf(const QelAttribute& holder, Number number) {
     if (number == 0) return NumberOf(typeid(holder));
     return IsOf(holder, number) ? number : 0;
+  }
+
+  /// `copy`, which a copier made from `source`, as a `Holder`; null where it is none. Where the
+  /// copy is of exactly the source's class, as it mostly is, that is known by the object of its
+  /// type information, without a cast.
+  template <class Holder>
+  static Holder* AsHolder(QelAttribute* copy, const Holder& source) {
+    if (copy == nullptr) return nullptr;
+    const QelAttribute& made = *copy;
+    if (&typeid(made) == &typeid(source)) return static_cast<Holder*>(copy);
+    return dynamic_cast<Holder*>(copy);
   }
 };
 
