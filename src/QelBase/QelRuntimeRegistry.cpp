@@ -126,33 +126,22 @@ QelRuntimeRegistry* QelRuntimeRegistry::GetInstance() {
   return kInstance;
 }
 
-void QelRuntimeRegistry::RegisterEntityRuntimeType(QelEntityRuntimeType* record,
-                                                   const std::string& /*key*/) {
-  Register(record, false);
-}
-
-void QelRuntimeRegistry::RegisterEntityRuntimeType(QelEntityRuntimeType* record,
-                                                   const std::string& /*key*/,
-                                                   SchemaClass /*claim*/) {
-  Register(record, true);
-}
-
 // A record knows its C++ class only through its factory, so one instance is made here, without the
 // lock: its constructor is the host's, and may use the registry, the log and other threads. A
 // refused record is freed after the lock is released, since its destructor may be a host's too:
 // `owned` is declared before each lock that it outlives.
-void QelRuntimeRegistry::Register(QelEntityRuntimeType* record, bool isSchemaClass) {
+void QelRuntimeRegistry::RegisterEntityRuntimeType(QelEntityRuntimeType* record,
+                                                   const std::string& /*key*/) {
   if (record == nullptr) throw std::invalid_argument("cannot register a null record");
   std::unique_ptr<QelEntityRuntimeType> owned(record);
   {
     const std::scoped_lock lock(state_->mutex);
     state_->RequireFreeNames(owned);
   }
-  // Decided once, so that a lookup reads no name but to compare it.
   std::optional<KnownClass> known;
   if (const QelEntityPtr instance{record->factory_()}) {
     const QelEntity& entity = *instance;
-    known = isSchemaClass ? KnownClass::External(typeid(entity)) : KnownClass::Read(typeid(entity));
+    known.emplace(typeid(entity));
   }
   const std::type_info* const entityClass = known ? &known->Object() : nullptr;
   const std::scoped_lock lock(state_->mutex);

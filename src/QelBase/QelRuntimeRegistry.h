@@ -57,14 +57,6 @@ class QEL_EXPORT QelRuntimeRegistry {
   /// to finish holds the class. A record is found by its class before it is found by its names.
   void RegisterEntityRuntimeType(QelEntityRuntimeType* record, const std::string& key);
 
-  /// As the generated code registers a schema's records, whose classes are of external linkage by
-  /// construction: the same, but the registry takes the class's name as it is, unread. Leave it to
-  /// the generated code: a class of yours of internal linkage registered so would stand for a class
-  /// of its name in another file.
-  struct SchemaClass {};
-  void RegisterEntityRuntimeType(QelEntityRuntimeType* record, const std::string& key,
-                                 SchemaClass claim);
-
   /// The record of this entity type, or null.
   QelEntityRuntimeType* GetEntityRuntimeType(const std::string& className,
                                              const std::string& schemaName) const;
@@ -78,8 +70,6 @@ class QEL_EXPORT QelRuntimeRegistry {
 
   QelRuntimeRegistry();
   ~QelRuntimeRegistry();
-
-  void Register(QelEntityRuntimeType* record, bool isSchemaClass);
 
   const QelEntityRuntimeType* FindByClass(const std::type_info& entityClass) const;
   /// A record whose class has the name of `entityClass`, which may be another class: for a

@@ -2,50 +2,61 @@
 
 #include <QelBase/internal/ClassLinkage.h>
 
+#include <atomic>
 #include <cstring>
 #include <typeinfo>
 
 namespace QEL_BASE {
 
-/// A class as the registry's records and the copies of a host's holders know it, decided once for
-/// each object of its type information: by that object, and also by its name where the name cannot
-/// be that of another file's class, as one class may have an object in each library that hides its
-/// symbols or is opened on its own. A class that may have internal linkage is known by its object
-/// alone, whatever the C++ runtime's == compares: under libstdc++ that compares names where they
-/// bear no '*', and Clang writes none, also for a class in an anonymous namespace.
+/// A class as the registry's records and the copies of a host's holders know it: by its object of
+/// type information, and also by its name where the name cannot be that of another file's class,
+/// as one class may have an object in each library that hides its symbols or is opened on its own.
+/// A class that may have internal linkage is known by its object alone, whatever the C++ runtime's
+/// == compares: under libstdc++ that compares names where they bear no '*', and Clang writes none,
+/// also for a class in an anonymous namespace.
+///
+/// The name is read by its grammar once, when another object of the same name first asks, and the
+/// answer is kept: most classes never meet such an object, and their names are never read.
 class KnownClass {
  public:
   /// Of no class: stands for none.
   KnownClass() = default;
+  explicit KnownClass(const std::type_info& type) : object_(&type) {}
 
-  /// Reads the name of `type` to tell whether it may be of a class of internal linkage.
-  static KnownClass Read(const std::type_info& type) {
-    return {type, !MayHaveInternalLinkage(type)};
+  KnownClass(const KnownClass& other) : object_(other.object_), linkage_(other.Linkage()) {}
+  KnownClass& operator=(const KnownClass& other) {
+    object_ = other.object_;
+    linkage_.store(other.Linkage(), std::memory_order_relaxed);
+    return *this;
   }
-
-  /// For a class that is of external linkage by construction, as the classes of a generated
-  /// schema are: its name is not read.
-  static KnownClass External(const std::type_info& type) { return {type, true}; }
+  ~KnownClass() = default;
 
   const std::type_info& Object() const { return *object_; }
 
   /// Whether `type` stands for this class.
   bool Is(const std::type_info& type) const {
-    return &type == object_ || (writtenName_ != nullptr && IsNamed(type));
+    return &type == object_ || (Linkage() != kInternal && IsNamed(type));
   }
 
  private:
-  KnownClass(const std::type_info& type, bool isExternal)
-      : object_(&type), writtenName_(isExternal ? WrittenName(type) : nullptr) {}
+  enum LinkageRead : unsigned char { kUnread, kExternal, kInternal };
 
-  // Apart, so that a test by the object stays small where it is inlined.
+  LinkageRead Linkage() const { return linkage_.load(std::memory_order_relaxed); }
+
+  // Apart, so that a test by the object stays small where it is inlined. Threads that read the
+  // name at once find the same answer, so the first to keep it needs no lock.
   [[gnu::noinline]] bool IsNamed(const std::type_info& type) const {
-    return std::strcmp(writtenName_, WrittenName(type)) == 0;
+    if (std::strcmp(WrittenName(*object_), WrittenName(type)) != 0) return false;
+    LinkageRead linkage = Linkage();
+    if (linkage == kUnread) {
+      linkage = MayHaveInternalLinkage(*object_) ? kInternal : kExternal;
+      linkage_.store(linkage, std::memory_order_relaxed);
+    }
+    return linkage == kExternal;
   }
 
   const std::type_info* object_ = nullptr;
-  // The class's name as the compiler wrote it, where the class has external linkage; else null.
-  const char* writtenName_ = nullptr;
+  mutable std::atomic<LinkageRead> linkage_ = kUnread;
 };
 
 }  // namespace QEL_BASE

@@ -55,8 +55,6 @@ Table& TheTable() {
 SourceClasses::Number SourceClasses::NumberOf(const std::type_info& source) {
   Table& table = TheTable();
   if (const Entry* entry = table.byObject.Find(&source)) return entry->number;
-  // Decided once for each object, before the lock is taken.
-  const KnownClass known = KnownClass::Read(source);
   const std::scoped_lock lock(table.mutex);
   if (const Entry* entry = table.byObject.Find(&source)) return entry->number;
   if (table.count == kRows * kRowLength) return 0;
@@ -64,7 +62,7 @@ SourceClasses::Number SourceClasses::NumberOf(const std::type_info& source) {
   auto room = table.byObject.MakeRoom();
   if (!row) row = std::make_unique<Row>();
   Entry& entry = (*row)[table.count % kRowLength];
-  entry = {known, static_cast<Number>(table.count)};
+  entry = {KnownClass(source), static_cast<Number>(table.count)};
   table.byObject.Insert(&entry, std::move(room));
   ++table.count;
   return entry.number;

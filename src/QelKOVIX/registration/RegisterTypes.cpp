@@ -41,8 +41,7 @@ void EXPRESS_CLASSES_KOVIX_Factory::RegisterTypes(std::span<const TypeRow> rows)
     auto* record = new QEL_BASE::QelEntityRuntimeType(
         row.name, kSchemaName, row.factory, row.explicitCount, row.inverseCount, row.startIndex,
         /*insertInObjTree=*/false, supertypes, subtypes, attributes, row.typeNumber);
-    // The schema's classes are its namespace's, of external linkage.
-    registry->RegisterEntityRuntimeType(record, key, QEL_BASE::QelRuntimeRegistry::SchemaClass());
+    registry->RegisterEntityRuntimeType(record, key);
   }
 }
 
