@@ -347,9 +347,10 @@ Walked Walk(int root, const Look& rootLook, const fs::path& output, const Files&
   walked.directories.emplace("", rootLook.identity);
   std::vector<Level> levels;  // Each in the one before: descriptors of one path only are open.
   std::vector<Look> looks = {rootLook};
-  levels.push_back(
-      {OpenFile(::openat(root, ".", O_PATH | O_DIRECTORY | O_CLOEXEC)), "", NamesIn(root, output)});
-  if (!levels.back().directory.IsOpen()) Fail(output, "cannot be read");
+  // Opened before its names are read, which would clear the reason of a failed open.
+  OpenFile itself(::openat(root, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!itself.IsOpen()) Fail(output, "cannot be read");
+  levels.push_back({std::move(itself), "", NamesIn(root, output)});
   while (!levels.empty()) {
     if (levels.back().seen == levels.back().names.size()) {
       levels.pop_back();

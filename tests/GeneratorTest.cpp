@@ -975,6 +975,47 @@ TEST(Generator, RenamesNoFileIntoPlaceWhoseCloseFailed) {
   EXPECT_EQ(ReadFile(out / "entities/area/A.h"), before.at("entities/area/A.h"));
 }
 
+// Each call that a run makes on the file system, failed in turn, either lets the run go on or
+// ends it with that call's own reason: never with another's, such as "Success" where a later call
+// cleared the reason. Into an output that stands, and into one missing with its parents.
+TEST(Generator, EndsWithTheReasonOfTheCallThatFailed) {
+  const std::vector<long> calls = {SYS_openat,    SYS_statx,      SYS_newfstatat,
+                                   SYS_fstat,     SYS_flock,      SYS_getdents64,
+                                   SYS_mkdirat,   SYS_read,       SYS_write,
+                                   SYS_close,     SYS_unlinkat,   SYS_renameat2,
+#ifdef SYS_renameat
+                                   SYS_renameat,
+#endif
+                                   SYS_faccessat, SYS_faccessat2, SYS_name_to_handle_at};
+  const Files before = FilesOf(kSchemaBefore);
+  const Files after = FilesOf(kSchemaAfter);
+  for (const bool stands : {true, false}) {
+    for (const long failed : calls) {
+      // The errno that the call fails with: one that no run meets of itself.
+      const int fault = failed == SYS_openat ? EMFILE : EIO;
+      for (int time = 1;; ++time) {
+        const Scratch scratch("qelgen-failed-call");
+        const fs::path out = stands ? scratch.out : scratch.root / "made/deeper/out";
+        if (stands) WriteGeneratedFiles(out, before);
+        int seen = 0;
+        std::string said;
+        const bool held = HoldingCalls(
+            calls, [&] { said = Written(out, after); },
+            [&](const seccomp_notif& call) {
+              return static_cast<long>(call.data.nr) == failed && ++seen == time ? fault : 0;
+            });
+        if (!held) GTEST_SKIP() << "The system cannot hold a call here: " << std::strerror(errno);
+        if (seen < time) break;
+        if (said != "written") {
+          EXPECT_THAT(said, testing::EndsWith(std::string(": ") + std::strerror(fault)))
+              << "call " << failed << ", time " << time
+              << (stands ? "" : ", into a missing output");
+        }
+      }
+    }
+  }
+}
+
 // What `Written` says on a kernel older than `statx`, which fails it with ENOSYS.
 std::string WrittenWithoutStatx(const fs::path& out, const Files& files) {
   std::string said = "skip: the system cannot hold a call here";
