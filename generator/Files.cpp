@@ -533,15 +533,22 @@ Destination Resolve(const fs::path& output) {
   return destination;
 }
 
-// Whether the directory holds anything but the file beside the marker's place, which a run that
-// was stopped may have left as it wrote the marker.
+// Whether the file beside the marker's place in `directory` is what a run stopped as it wrote the
+// marker leaves there: a regular file that holds the start of the marker.
+bool IsAMarkerCutShort(int directory, const fs::path& path) {
+  const OpenFile file = OpenToRead(directory, std::string(kNewFile));
+  struct stat status = {};
+  if (!file.IsOpen() || ::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return false;
+  }
+  return kMarkerText.starts_with(file.Read(kMarkerText.size() + 1, path / kNewFile));
+}
+
+// Whether the directory holds anything but the marker cut short beside its place, which a run
+// that was stopped may have left as it wrote the marker.
 bool HoldsAnything(int directory, const fs::path& path) {
   for (const auto& [name, type] : NamesIn(directory, path)) {
-    struct stat status = {};
-    if (name != kNewFile || ::fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(status.st_mode)) {
-      return true;
-    }
+    if (name != kNewFile || !IsAMarkerCutShort(directory, path)) return true;
   }
   return false;
 }

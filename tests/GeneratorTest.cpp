@@ -411,6 +411,12 @@ TEST(Generator, RefusesWhatIsNotItsOwnBeforeWriting) {
       {"a directory for a marker",
        [&](const Scratch& s) { make(s.out / kMarker / "notes.txt", "mine"); }, ".qelgen",
        notTheMarker},
+      // A file of the name of the one beside the marker's place is qelgen's only where it holds
+      // the start of the marker, as a run stopped while writing the marker leaves it.
+      {"a user's file of the name of qelgen's scratch",
+       [&](const Scratch& s) { make(s.out / ".qelgen-new", "mine"); }, "", notOurs},
+      {"the marker with more after it, of the name of qelgen's scratch",
+       [&](const Scratch& s) { make(s.out / ".qelgen-new", marker + "mine"); }, "", notOurs},
       {"a pipe for a marker",
        [](const Scratch& s) {
          fs::create_directories(s.out);
