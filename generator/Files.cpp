@@ -383,18 +383,19 @@ Walked Walk(int root, const Look& rootLook, const fs::path& output, const Files&
     Entry entry{path, S_ISDIR(look.mode)   ? Entry::Kind::kDirectory
                       : S_ISREG(look.mode) ? Entry::Kind::kFile
                                            : Entry::Kind::kOther};
-    // One that cannot be read is written anew, or taken for a stray: its fault is not reported.
+    // A generated file that cannot be opened is written anew, but one whose read fails is a
+    // fault; any other that cannot be read is taken for a stray, and its fault is not reported.
     if (entry.kind == Entry::Kind::kFile && !IsScratch(path)) {
       if (!opened.IsOpen()) opened = OpenToRead(directory, name);
-      try {
-        if (generated != files.end()) {
-          entry.isCurrent = opened.IsOpen() && look.size == generated->second.size() &&
-                            opened.Read(look.size, {}) == generated->second;
-        } else {
+      if (generated != files.end()) {
+        entry.isCurrent = opened.IsOpen() && look.size == generated->second.size() &&
+                          opened.Read(look.size, at()) == generated->second;
+      } else {
+        try {
           entry.isMarked =
               opened.IsOpen() && opened.Read(kGeneratedMark.size(), {}) == kGeneratedMark;
+        } catch (const FileError&) {
         }
-      } catch (const FileError&) {
       }
     }
     walked.entries.push_back(std::move(entry));

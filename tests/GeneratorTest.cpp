@@ -910,6 +910,15 @@ bool HoldingCalls(const std::vector<long>& calls, const std::function<void()>& r
   return true;
 }
 
+// The path of the file whose descriptor is the first argument of a held call.
+std::string DescribedBy(const seccomp_notif& call) {
+  std::array<char, PATH_MAX> target = {};
+  const std::string descriptor = "/proc/" + std::to_string(call.pid) + "/fd/" +
+                                 std::to_string(static_cast<int>(call.data.args[0]));
+  const ssize_t length = readlink(descriptor.c_str(), target.data(), target.size() - 1);
+  return {target.data(), static_cast<std::size_t>(std::max<ssize_t>(length, 0))};
+}
+
 // A directory of the output swapped for a link while a run works, held at its first removal or
 // rename, leads nothing of the run to where the link leads: it acts on the directories that its
 // walk checked, through their descriptors, or stops. A run after it mends the output.
@@ -965,12 +974,7 @@ TEST(Generator, RenamesNoFileIntoPlaceWhoseCloseFailed) {
   const bool held = HoldingCalls(
       {SYS_close}, [&] { said = Written(out, FilesOf(kSchemaAfter)); },
       [](const seccomp_notif& call) {
-        std::array<char, PATH_MAX> target = {};
-        const std::string descriptor = "/proc/" + std::to_string(call.pid) + "/fd/" +
-                                       std::to_string(static_cast<int>(call.data.args[0]));
-        const ssize_t length = readlink(descriptor.c_str(), target.data(), target.size() - 1);
-        const std::string_view path(target.data(), std::max<ssize_t>(length, 0));
-        return path.find("/.qelgen-new") != std::string_view::npos ? EIO : 0;
+        return DescribedBy(call).find("/.qelgen-new") != std::string::npos ? EIO : 0;
       });
   if (!held) GTEST_SKIP() << "The system cannot hold a call here: " << std::strerror(errno);
   // Named by its own place, not by the scratch beside it.
@@ -1018,6 +1022,40 @@ TEST(Generator, EndsWithTheReasonOfTheCallThatFailed) {
               << (stands ? "" : ", into a missing output");
         }
       }
+    }
+  }
+}
+
+// A generated file that cannot be read is a fault, said with the system's reason before anything
+// changes, never a file that differed; a file that qelgen does not make and cannot read is a
+// stray as any other, and removed.
+TEST(Generator, SaysAGeneratedFileThatCannotBeRead) {
+  struct Unreadable {
+    const char* path;  // Below the output, whose reads fail.
+    const char* said;  // After the output's path, or "written".
+  };
+  const std::vector<Unreadable> cases = {
+      {"entities/area/A.h", "/entities/area/A.h: error: cannot be read: Input/output error"},
+      {"types/old.h", "written"}};
+  const Files files = FilesOf(kSchemaBefore);
+  for (const Unreadable& unreadable : cases) {
+    const Scratch scratch("qelgen-unreadable-file");
+    const fs::path& out = scratch.out;
+    WriteGeneratedFiles(out, files);
+    std::ofstream(out / "types/old.h") << kGeneratedMark << "types.schema";
+    const auto tree = Snapshot(out);
+    const std::string failing = (out / unreadable.path).string();
+    std::string said;
+    const bool held = HoldingCalls(
+        {SYS_read}, [&] { said = Written(out, files); },
+        [&](const seccomp_notif& call) { return DescribedBy(call) == failing ? EIO : 0; });
+    if (!held) GTEST_SKIP() << "The system cannot hold a call here: " << std::strerror(errno);
+    if (std::string_view(unreadable.said) == "written") {
+      EXPECT_EQ(said, "written") << unreadable.path;
+      EXPECT_FALSE(fs::exists(out / unreadable.path)) << unreadable.path;
+    } else {
+      EXPECT_EQ(said, out.string() + unreadable.said) << unreadable.path;
+      EXPECT_EQ(Snapshot(out), tree) << unreadable.path;
     }
   }
 }
