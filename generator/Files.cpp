@@ -823,10 +823,14 @@ Files ReadSchemaFiles(const fs::path& directoryAsNamed, SchemaPlaces* places) {
         const bool isLink = type == DT_LNK;
         if (isLink) {
           if (::fstatat(holder, name.c_str(), &status, 0) != 0) {
+            // One that leads nowhere, or round, is the schema's; one that the system may not or
+            // cannot follow is a fault of the call.
+            const bool leadsNowhere =
+                errno == ENOENT || errno == ENOTDIR || errno == ELOOP || errno == ENAMETOOLONG;
             throw FileError(
                 entry,
                 "is a link that cannot be followed: " + std::generic_category().message(errno),
-                true);
+                leadsNowhere);
           }
           type = TypeOf(status.st_mode);
         }

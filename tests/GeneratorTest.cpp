@@ -1172,6 +1172,28 @@ TEST(Generator, FindsAnUnreadableDirectoryBeforeWriting) {
   EXPECT_EQ(Snapshot(out), tree);
 }
 
+// A link of the schema that the system may not follow, as the user may not enter where it leads,
+// is a fault of the call, as an unreadable directory is; not the schema's, as a link that leads
+// nowhere is. Root enters any directory, so the run drops to another user where the test runs as
+// root.
+TEST(Generator, SaysALinkOfTheSchemaThatMayNotBeFollowedAsAFaultOfTheCall) {
+  const Scratch scratch("qelgen-locked-link");
+  const fs::path schema = scratch.root / "schema";
+  fs::create_directories(schema / "types");
+  std::ofstream(schema / "types/t.schema") << "enumeration E\n  X";
+  const fs::path locked = scratch.root / "locked";
+  fs::create_directories(locked / "inside");
+  fs::permissions(locked, fs::perms::owner_all);
+  fs::create_symlink(locked / "inside", schema / "locked");
+  const std::string said = InAChild([&]() -> std::string {
+    if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) return "no other user";
+    const Outcome outcome = GenerateSources(schema, scratch.root / "out", {});
+    return std::to_string(static_cast<int>(outcome.status)) + ' ' + outcome.report;
+  });
+  EXPECT_EQ(said, "2 " + (schema / "locked").string() +
+                      ": error: is a link that cannot be followed: Permission denied");
+}
+
 // What a run that waits for another says, after the directory.
 constexpr const char* kWaiting =
     ": note: waiting for another run of qelgen, which writes this directory";
