@@ -127,17 +127,6 @@ OpenFile OpenBeneath(int directory, const char* name, int flags = O_RDONLY) {
   return OpenFile(::openat(directory, name, flags | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-// Makes the directory `name` in `directory`, where nothing stands or, where `mayStand`, where
-// another run made it, and opens it; reports `path`, its place, where either fails.
-OpenFile MakeBeneath(int directory, const char* name, const fs::path& path, bool mayStand = false) {
-  if (::mkdirat(directory, name, 0777) != 0 && !(mayStand && errno == EEXIST)) {
-    Fail(path, "cannot be made");
-  }
-  OpenFile made = OpenBeneath(directory, name, O_PATH);
-  if (!made.IsOpen()) Fail(path, "cannot be read");
-  return made;
-}
-
 // Makes the file `name` in `directory`, where nothing stands, so that no other name of a file is
 // written, and reports `path`, the place that it is written for, where it cannot be written whole:
 // also where closing it fails, as a filesystem over a network says of a write that it lost.
@@ -257,6 +246,21 @@ void RefuseAMount(const Look& look, const Look& parent, const Path& path) {
       (look.knowsMount && parent.knowsMount && look.mount != parent.mount)) {
     throw FileError(path(), std::string(kMounted));
   }
+}
+
+// Makes the directory `name` in `directory`, where nothing stands or, where `mayStand`, where
+// another run made it, and opens it; reports `path`, its place, where either fails. What was
+// bound or mounted there since it was made is refused, before anything is written into it.
+OpenFile MakeBeneath(int directory, const char* name, const fs::path& path, bool mayStand = false) {
+  if (::mkdirat(directory, name, 0777) != 0 && !(mayStand && errno == EEXIST)) {
+    Fail(path, "cannot be made");
+  }
+  OpenFile made = OpenBeneath(directory, name, O_PATH);
+  if (!made.IsOpen()) Fail(path, "cannot be read");
+  const auto named = [&] { return path; };
+  RefuseAMount(LookAt(made.Get(), "", named),
+               LookAt(directory, "", [&] { return path.parent_path(); }), named);
+  return made;
 }
 
 // What a directory at `place` in the output is, which the schema was read from at `inSchema`:
@@ -471,6 +475,7 @@ struct Destination {
   fs::path standingPath;
   std::vector<std::string> names;  // All but the last missing.
   fs::path directory;
+  bool isMade = false;  // Whether this run made it, or found it made where it was missing.
 };
 
 Destination Resolve(const fs::path& output) {
@@ -586,6 +591,7 @@ void MakeMissing(Destination& destination, const SchemaPlaces& schema) {
       errno != EEXIST) {
     Fail(destination.directory, "cannot be made");
   }
+  destination.isMade = true;
 }
 
 // Opens the output directory and locks it, waiting while another run holds it, once it is known to
@@ -650,6 +656,8 @@ Claimed Claim(Destination& destination, const SchemaPlaces& schema) {
     if (isNamed && IdentityOf(standingThere) != IdentityOf(status)) continue;
     const auto named = [&] { return directory; };
     const Look look = LookAt(held.Get(), "", named);
+    // One made where it was missing is on its holder's mount, as nothing was bound there before.
+    if (destination.isMade) RefuseAMount(look, LookAt(standing, "", named), named);
     RefuseTheSchema(schema, look.identity, Overlap::kOutput, named, true);
 
     // Not blocking, so that a pipe of that name is refused rather than waited for.

@@ -1111,6 +1111,53 @@ TEST(Generator, RefusesABindMountWithoutTheTableOfMounts) {
   }
 }
 
+// A directory bound over one that the run has just made, before the run opens it, is refused
+// before anything is written into it, wherever the run makes one: the output's missing parents,
+// the output itself, a new directory beside its place and one within that. Only root, in a
+// namespace of mounts of its own, can bind one.
+TEST(Generator, RefusesADirectoryBoundOverOneThatItMade) {
+  const Files files = FilesOf(kSchemaAfter);
+  for (int time = 1;; ++time) {
+    const Scratch scratch("qelgen-bound-made");
+    const fs::path out = scratch.root / "made/deeper/out";
+    const auto outside = Snapshot(scratch.elsewhere);
+    const std::string said = InAChild([&]() -> std::string {
+      if (unshare(CLONE_NEWNS) != 0 ||
+          mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return std::string("skip: a directory cannot be bound here: ") + std::strerror(errno);
+      }
+      int made = 0;
+      std::string bound;  // The directory that the run made last, till a directory is bound there.
+      std::string written;
+      const bool held = HoldingCalls(
+          {SYS_mkdirat, SYS_openat}, [&] { written = Written(out, files); },
+          [&](const seccomp_notif& call) {
+            if (call.data.nr == SYS_mkdirat && ++made == time) {
+              // The run is a thread of this process, so its name is read where it stands.
+              bound = DescribedBy(call) + '/' + reinterpret_cast<const char*>(call.data.args[1]);
+            } else if (call.data.nr == SYS_openat && !bound.empty()) {
+              if (mount(scratch.elsewhere.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+                written = "not bound";
+              }
+              bound.clear();
+            }
+            return 0;
+          });
+      if (!held) return std::string("skip: the system cannot hold a call here");
+      return made < time ? "done" : written;
+    });
+    if (said.starts_with("skip: ")) GTEST_SKIP() << said.substr(6);
+    if (said == "done") break;
+    EXPECT_THAT(said, testing::AllOf(testing::StartsWith(scratch.root.string()),
+                                     testing::EndsWith(": error: is where another filesystem is "
+                                                       "mounted, which qelgen leaves alone: "
+                                                       "unmount it or move it away")))
+        << "bound over what its mkdirat number " << time << " made";
+    EXPECT_EQ(Snapshot(scratch.elsewhere), outside)
+        << "bound over what its mkdirat number " << time << " made";
+  }
+}
+
 // From a working directory deeper than the longest path that the system takes, qelgen reads and
 // writes as from any other, and refuses a link of the schema that leads into its output.
 TEST(Generator, WorksFromAWorkingDirectoryDeeperThanTheLongestPath) {
