@@ -184,6 +184,7 @@ struct Look {
   bool knowsMount = false;  // Whether the system said its mount.
   bool isMountRoot = false;
   bool knowsMountRoot = false;  // Whether the system said if it begins one.
+  std::uint64_t marks = 0;      // Of STATX_ATTR_APPEND and STATX_ATTR_IMMUTABLE, those it bears.
 };
 
 // The number of the mount that holds `name` in `directory`, as a kernel says it whose `statx` does
@@ -216,6 +217,8 @@ Look LookAt(int directory, const char* name, const Path& path) {
     look.mount = status.stx_mnt_id;
     look.knowsMountRoot = (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
     look.isMountRoot = (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    look.marks = status.stx_attributes & status.stx_attributes_mask &
+                 (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE);
   } else {
     // A kernel older than `statx`.
     struct stat old = {};
@@ -329,6 +332,7 @@ bool IsScratch(const std::string& path) {
 struct Walked {
   std::vector<Entry> entries;
   std::map<std::string, Identity> directories;  // By path, the output's own as "".
+  std::map<std::string, std::uint64_t> marked;  // Those that bear marks of a Look, by path.
 };
 
 // A directory being walked, with its names and how many of them have been seen.
@@ -349,6 +353,7 @@ Walked Walk(int root, const Look& rootLook, const fs::path& output, const Files&
             const SchemaPlaces& schema) {
   Walked walked;
   walked.directories.emplace("", rootLook.identity);
+  if (rootLook.marks != 0) walked.marked.emplace("", rootLook.marks);
   std::vector<Level> levels;  // Each in the one before: descriptors of one path only are open.
   std::vector<Look> looks = {rootLook};
   // Opened before its names are read, which would clear the reason of a failed open.
@@ -384,6 +389,7 @@ Walked Walk(int root, const Look& rootLook, const fs::path& output, const Files&
     const bool isMarker = level.path.empty() && name == kMarker;
     levels.back().seen++;
     if (isMarker) continue;
+    if (look.marks != 0) walked.marked.emplace(path, look.marks);
     Entry entry{path, S_ISDIR(look.mode)   ? Entry::Kind::kDirectory
                       : S_ISREG(look.mode) ? Entry::Kind::kFile
                                            : Entry::Kind::kOther};
@@ -685,9 +691,25 @@ Claimed Claim(Destination& destination, const SchemaPlaces& schema) {
   }
 }
 
-// Each directory in which something is made, replaced or removed must let it be.
-void RefuseWhatCannotBeWritten(const Plan& plan, bool marks, Directories& directories,
-                               const fs::path& output) {
+// Refuses `path` where the walk found it marked so that it, or what it holds, cannot be removed
+// or replaced.
+void RefuseAMark(const Walked& walked, const std::string& path, const fs::path& output) {
+  const auto found = walked.marked.find(path);
+  if (found == walked.marked.end()) return;
+  if ((found->second & STATX_ATTR_IMMUTABLE) != 0) {
+    throw FileError(Below(output, path),
+                    "is marked immutable, which lets nothing change it or what it holds: clear "
+                    "the mark with chattr -i");
+  }
+  throw FileError(Below(output, path),
+                  "is marked append-only, which lets nothing remove or replace it or what it "
+                  "holds: clear the mark with chattr -a");
+}
+
+// Each directory in which something is made, replaced or removed must let it be, and what is
+// removed or replaced must bear no mark that keeps it.
+void RefuseWhatCannotBeWritten(const Plan& plan, bool marks, const Walked& walked,
+                               Directories& directories, const fs::path& output) {
   std::set<std::string> touched;
   if (marks) touched.insert("");
   const std::set<std::string> made(plan.newDirectories.begin(), plan.newDirectories.end());
@@ -695,10 +717,14 @@ void RefuseWhatCannotBeWritten(const Plan& plan, bool marks, Directories& direct
   for (const std::string& path : plan.newDirectories) touched.insert(ParentOf(path));
   for (const auto* file : plan.changed) touched.insert(ParentOf(file->first));
   for (const std::string& place : touched) {
-    if (!made.contains(place) && ::faccessat(directories.At(place), ".", W_OK | X_OK, 0) != 0) {
+    if (made.contains(place)) continue;
+    RefuseAMark(walked, place, output);
+    if (::faccessat(directories.At(place), ".", W_OK | X_OK, 0) != 0) {
       Fail(Below(output, place), "cannot be written");
     }
   }
+  for (const auto& stale : plan.stale) RefuseAMark(walked, stale.first, output);
+  for (const auto* file : plan.changed) RefuseAMark(walked, file->first, output);
 }
 
 // Makes each new directory beside its place with all that it holds, and renames it into place.
@@ -954,7 +980,7 @@ Changes WriteGeneratedFiles(const fs::path& output, const Files& files,
   const Walked walked = Walk(root, claimed.look, directory, files, schema);
   const Plan plan = PlanWriting(walked.entries, files);
   Directories directories(root, directory, walked.directories);
-  RefuseWhatCannotBeWritten(plan, !claimed.isMarked, directories, directory);
+  RefuseWhatCannotBeWritten(plan, !claimed.isMarked, walked, directories, directory);
 
   // All that can refuse has been checked: from here on, the run writes.
   if (!claimed.isMarked) {

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <linux/filter.h>
+#include <linux/fs.h>
 #include <linux/seccomp.h>
 #include <poll.h>
 #include <sched.h>
@@ -1239,6 +1240,58 @@ TEST(Generator, SaysALinkOfTheSchemaThatMayNotBeFollowedAsAFaultOfTheCall) {
   });
   EXPECT_EQ(said, "2 " + (schema / "locked").string() +
                       ": error: is a link that cannot be followed: Permission denied");
+}
+
+// What a run would remove or replace, and each directory that it acts in, is checked for a mark
+// that keeps it, append-only or immutable, before anything changes: where a directory's mark kept
+// only what it holds, the run removed strays in other directories before it failed there.
+TEST(Generator, RefusesWhatAMarkKeepsBeforeChangingAnything) {
+  struct Marked {
+    const char* what;
+    const char* path;  // Below the output.
+    int mark;
+    const char* reason;
+  };
+  constexpr const char* kAppendOnly =
+      "is marked append-only, which lets nothing remove or replace it or what it holds: clear the "
+      "mark with chattr -a";
+  constexpr const char* kImmutable =
+      "is marked immutable, which lets nothing change it or what it holds: clear the mark with "
+      "chattr -i";
+  const std::vector<Marked> cases = {
+      {"a directory that holds a file that it writes no longer", "entities/area", FS_APPEND_FL,
+       kAppendOnly},
+      {"a file that it writes no longer", "types/E.h", FS_IMMUTABLE_FL, kImmutable},
+      {"a file that it replaces", "entities/area/A.h", FS_APPEND_FL, kAppendOnly},
+      {"the output itself", "", FS_IMMUTABLE_FL, kImmutable}};
+  const Files before = FilesOf(kSchemaBefore);
+  const Files after = FilesOf(kSchemaAfter);
+  for (const Marked& marked : cases) {
+    const Scratch scratch("qelgen-marked");
+    const fs::path& out = scratch.out;
+    WriteGeneratedFiles(out, before);
+    std::ofstream(out / "stray.txt") << "stray";
+    const fs::path path = *marked.path == '\0' ? out : out / marked.path;
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0) << marked.what;
+    int flags = 0;
+    const auto mark = [&](int with) {
+      flags = with;
+      return ioctl(descriptor, FS_IOC_SETFLAGS, &flags);
+    };
+    int held = 0;
+    if (ioctl(descriptor, FS_IOC_GETFLAGS, &held) != 0 || mark(held | marked.mark) != 0) {
+      const std::string reason = std::strerror(errno);
+      close(descriptor);
+      GTEST_SKIP() << "The filesystem takes no such mark here: " << reason;
+    }
+    const auto tree = Snapshot(scratch.root);
+    const std::string said = Written(out, after);
+    EXPECT_EQ(Snapshot(scratch.root), tree) << marked.what;
+    EXPECT_EQ(mark(held), 0) << marked.what;
+    close(descriptor);
+    EXPECT_EQ(said, path.string() + ": error: " + marked.reason) << marked.what;
+  }
 }
 
 // What a run that waits for another says, after the directory.
