@@ -600,6 +600,10 @@ void MakeMissing(Destination& destination, const SchemaPlaces& schema) {
   destination.isMade = true;
 }
 
+// How many times a run looks for the output directory, where it is made, removed or replaced
+// each time between a look and the lock, before it gives up.
+constexpr int kLooks = 5;
+
 // Opens the output directory and locks it, waiting while another run holds it, once it is known to
 // be qelgen's: one that it marked, or an empty one, or none, which it makes. Refuses anything else,
 // and a directory of the schema, having written nothing.
@@ -612,7 +616,7 @@ Claimed Claim(Destination& destination, const SchemaPlaces& schema) {
                     "directory away");
   };
   bool told = false;
-  for (;;) {
+  for (int looked = 0; looked < kLooks; ++looked) {
     if (destination.names.size() > 1) MakeMissing(destination, schema);
     const bool isNamed = !destination.names.empty();
     const int standing = destination.standing.Get();
@@ -689,6 +693,8 @@ Claimed Claim(Destination& destination, const SchemaPlaces& schema) {
     }
     return {std::move(held), look, false};
   }
+  throw FileError(directory, "changed each time qelgen looked at it, " + std::to_string(kLooks) +
+                                 " times: run qelgen again once nothing else changes it");
 }
 
 // Refuses `path` where the walk found it marked so that it, or what it holds, cannot be removed

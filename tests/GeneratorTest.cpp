@@ -1368,6 +1368,32 @@ TEST(Generator, TakesTurnsWithRunsAtOnce) {
   EXPECT_EQ(Snapshot(out), FreshTree(schemas[1]));
 }
 
+// A run whose output is replaced each time it takes the lock, as by another that removes it and
+// makes it anew without end, gives up after a few looks, and says so.
+TEST(Generator, GivesUpAnOutputThatChangesEachTimeItLooks) {
+  const Scratch scratch("qelgen-changing");
+  const fs::path& out = scratch.out;
+  const Files files = FilesOf(kSchemaBefore);
+  WriteGeneratedFiles(out, files);
+  int swaps = 0;
+  std::string said;
+  const bool held = HoldingCalls(
+      {SYS_flock}, [&] { said = Written(out, files); },
+      [&](const seccomp_notif&) {
+        // Enough that a run which looked without end would find it at last, and be done.
+        if (swaps < 20) {
+          fs::rename(out, scratch.root / ("moved" + std::to_string(swaps++)));
+          fs::create_directory(out);
+        }
+        return 0;
+      });
+  if (!held) GTEST_SKIP() << "The system cannot hold a call here: " << std::strerror(errno);
+  EXPECT_EQ(said, out.string() +
+                      ": error: changed each time qelgen looked at it, 5 times: run qelgen again "
+                      "once nothing else changes it");
+  EXPECT_EQ(swaps, 5);
+}
+
 // The output holds no other filesystem for qelgen to empty: a directory where one is mounted, or
 // where a directory outside is bound, is refused before anything is written. Only root can mount.
 TEST(Generator, RefusesAnotherFilesystemInItsDirectory) {
