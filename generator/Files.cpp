@@ -40,6 +40,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -74,6 +75,17 @@ fs::path Below(const fs::path& directory, const std::string& path) {
   return path.empty() ? directory : directory / path;
 }
 
+// `path`, or what a function that makes it makes, where it is needed: a path costs more to make
+// than to read a file of the output.
+template <class Path>
+fs::path Named(const Path& path) {
+  if constexpr (std::is_invocable_v<const Path&>) {
+    return path();
+  } else {
+    return path;
+  }
+}
+
 // An open file or directory, closed with its holder; so is a lock on it released.
 class OpenFile {
  public:
@@ -94,14 +106,16 @@ class OpenFile {
   // Whether closing it succeeded, as a filesystem may report a lost write only then.
   bool Close() { return ::close(std::exchange(descriptor_, -1)) == 0; }
 
-  // Up to `size` bytes from where the file stands, fewer only at its end.
-  std::string Read(std::size_t size, const fs::path& path) const {
+  // Up to `size` bytes from where the file stands, fewer only at its end; `path` is a path or
+  // what makes one, where a read fails.
+  template <class Path>
+  std::string Read(std::size_t size, const Path& path) const {
     std::string text(size, '\0');
     std::size_t done = 0;
     while (done < size) {
       const ssize_t count = ::read(descriptor_, text.data() + done, size - done);
       if (count < 0 && errno == EINTR) continue;
-      if (count < 0) Fail(path, "cannot be read");
+      if (count < 0) Fail(Named(path), "cannot be read");
       if (count == 0) break;
       done += static_cast<std::size_t>(count);
     }
@@ -399,11 +413,11 @@ Walked Walk(int root, const Look& rootLook, const fs::path& output, const Files&
       if (!opened.IsOpen()) opened = OpenToRead(directory, name);
       if (generated != files.end()) {
         entry.isCurrent = opened.IsOpen() && look.size == generated->second.size() &&
-                          opened.Read(look.size, at()) == generated->second;
+                          opened.Read(look.size, at) == generated->second;
       } else {
         try {
           entry.isMarked =
-              opened.IsOpen() && opened.Read(kGeneratedMark.size(), {}) == kGeneratedMark;
+              opened.IsOpen() && opened.Read(kGeneratedMark.size(), at) == kGeneratedMark;
         } catch (const FileError&) {
         }
       }
