@@ -2,9 +2,11 @@
 // its root before anything else; then all in it is qelgen's to replace or remove. Nothing outside
 // it is written or removed, no link in it is followed, and no filesystem mounted or bound in it is
 // entered. It may neither hold nor lie in a directory of the schema, whose links are read as what
-// they lead to. A run locks the directory and checks all that can fail before it writes anything;
-// only then does it make the directories missing above it. It writes each file, new directory and
-// the marker beside its place and renames it into place, so a stopped run leaves only whole files.
+// they lead to. A run makes the output and the directories missing above it once the directory
+// that they go in is known to be neither the schema's nor one that it may not write; it locks the
+// output, and checks all that can fail there before it writes anything in it. It writes each file,
+// new directory and the marker beside its place and renames it into place, so a stopped run
+// leaves only whole files.
 //
 // Exit statuses: 0 done; 1 the schema refused, a link of it that leads into the output among it;
 // 2 called wrongly (the arguments, a schema directory or file or a listing that cannot be found or
@@ -54,7 +56,7 @@ constexpr std::string_view kMarkerText =
     "qelgen writes this directory, and replaces or removes anything in it.\n";
 // Where a changed file, a new directory or the marker is written, beside its place. No generated
 // path begins with a point.
-constexpr std::string_view kNewFile = ".qelgen-new";
+constexpr std::string_view kScratch = ".qelgen-new";
 // The list of what it wrote that qelgen kept in its directories before it marked them.
 constexpr std::string_view kOldList = ".qelgen-files";
 
@@ -87,17 +89,17 @@ fs::path Named(const Path& path) {
 }
 
 // An open file or directory, closed with its holder; so is a lock on it released.
-class OpenFile {
+class Descriptor {
  public:
-  explicit OpenFile(int descriptor = -1) : descriptor_(descriptor) {}
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  OpenFile(OpenFile&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
-  OpenFile& operator=(OpenFile&& other) noexcept {
+  explicit Descriptor(int descriptor = -1) : descriptor_(descriptor) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  Descriptor(Descriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
     std::swap(descriptor_, other.descriptor_);
     return *this;
   }
-  ~OpenFile() {
+  ~Descriptor() {
     if (descriptor_ >= 0) ::close(descriptor_);
   }
 
@@ -137,15 +139,15 @@ class OpenFile {
 };
 
 // The directory `name` in the one that `directory` holds, never by a link, or none, with errno.
-OpenFile OpenBeneath(int directory, const char* name, int flags = O_RDONLY) {
-  return OpenFile(::openat(directory, name, flags | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+Descriptor OpenBeneath(int directory, const char* name, int flags = O_RDONLY) {
+  return Descriptor(::openat(directory, name, flags | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 // Makes the file `name` in `directory`, where nothing stands, so that no other name of a file is
 // written, and reports `path`, the place that it is written for, where it cannot be written whole:
 // also where closing it fails, as a filesystem over a network says of a write that it lost.
 void Write(int directory, const char* name, std::string_view text, const fs::path& path) {
-  OpenFile file(
+  Descriptor file(
       ::openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!file.IsOpen()) Fail(path, "cannot be written");
   while (!text.empty()) {
@@ -197,8 +199,8 @@ struct Look {
   std::uint64_t mount = 0;
   bool knowsMount = false;  // Whether the system said its mount.
   bool isMountRoot = false;
-  bool knowsMountRoot = false;  // Whether the system said if it begins one.
-  std::uint64_t marks = 0;      // Of STATX_ATTR_APPEND and STATX_ATTR_IMMUTABLE, those it bears.
+  bool knowsMountRoot = false;   // Whether the system said if it begins one.
+  std::uint64_t attributes = 0;  // Of STATX_ATTR_APPEND and STATX_ATTR_IMMUTABLE, those it has.
 };
 
 // The number of the mount that holds `name` in `directory`, as a kernel says it whose `statx` does
@@ -231,8 +233,8 @@ Look LookAt(int directory, const char* name, const Path& path) {
     look.mount = status.stx_mnt_id;
     look.knowsMountRoot = (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
     look.isMountRoot = (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-    look.marks = status.stx_attributes & status.stx_attributes_mask &
-                 (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE);
+    look.attributes = status.stx_attributes & status.stx_attributes_mask &
+                      (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE);
   } else {
     // A kernel older than `statx`.
     struct stat old = {};
@@ -268,11 +270,12 @@ void RefuseAMount(const Look& look, const Look& parent, const Path& path) {
 // Makes the directory `name` in `directory`, where nothing stands or, where `mayStand`, where
 // another run made it, and opens it; reports `path`, its place, where either fails. What was
 // bound or mounted there since it was made is refused, before anything is written into it.
-OpenFile MakeBeneath(int directory, const char* name, const fs::path& path, bool mayStand = false) {
+Descriptor MakeBeneath(int directory, const char* name, const fs::path& path,
+                       bool mayStand = false) {
   if (::mkdirat(directory, name, 0777) != 0 && !(mayStand && errno == EEXIST)) {
     Fail(path, "cannot be made");
   }
-  OpenFile made = OpenBeneath(directory, name, O_PATH);
+  Descriptor made = OpenBeneath(directory, name, O_PATH);
   if (!made.IsOpen()) Fail(path, "cannot be read");
   const auto named = [&] { return path; };
   RefuseAMount(LookAt(made.Get(), "", named),
@@ -321,7 +324,7 @@ enum class Overlap { kHeld, kOutput, kHolder };
 }
 
 template <class Path>
-void RefuseTheSchema(const SchemaPlaces& schema, const Identity& identity, Overlap overlap,
+void RefuseAnOverlap(const SchemaPlaces& schema, const Identity& identity, Overlap overlap,
                      const Path& path, bool isDirectory) {
   const auto& places = isDirectory ? schema.directories : schema.files;
   if (const auto found = places.find(identity); found != places.end()) {
@@ -333,7 +336,7 @@ void RefuseTheSchema(const SchemaPlaces& schema, const Identity& identity, Overl
 bool IsScratch(const std::string& path) {
   for (std::size_t at = 0;;) {
     const std::size_t slash = path.find('/', at);
-    if (std::string_view(path).substr(at, slash - at) == kNewFile) return true;
+    if (std::string_view(path).substr(at, slash - at) == kScratch) return true;
     if (slash == std::string::npos) return false;
     at = slash + 1;
   }
@@ -345,33 +348,35 @@ bool IsScratch(const std::string& path) {
 // qelgen makes, or the start of one that it makes no longer.
 struct Walked {
   std::vector<Entry> entries;
-  std::map<std::string, Identity> directories;  // By path, the output's own as "".
-  std::map<std::string, std::uint64_t> marked;  // Those that bear marks of a Look, by path.
+  std::map<std::string, Identity> directories;      // By path, the output's own as "".
+  std::map<std::string, std::uint64_t> attributes;  // Of a Look, by path, where there are any.
 };
 
 // A directory being walked, with its names and how many of them have been seen.
 struct Level {
-  OpenFile directory;
+  Descriptor directory;
   std::string path;
   std::vector<std::pair<std::string, unsigned char>> names;
   std::size_t seen = 0;
 };
 
-// A regular file, opened to be read, or none.
-OpenFile OpenToRead(int directory, const std::string& name) {
-  return OpenFile(
-      ::openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+// The file `name` in `directory`, opened to be read, or none; a link only where `followsALink`.
+// Not blocking, so that a pipe that stands for a file is not waited for.
+Descriptor OpenToRead(int directory, const char* name, bool followsALink = false) {
+  return Descriptor(
+      ::openat(directory, name,
+               O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followsALink ? 0 : O_NOFOLLOW)));
 }
 
 Walked Walk(int root, const Look& rootLook, const fs::path& output, const Files& files,
             const SchemaPlaces& schema) {
   Walked walked;
   walked.directories.emplace("", rootLook.identity);
-  if (rootLook.marks != 0) walked.marked.emplace("", rootLook.marks);
+  if (rootLook.attributes != 0) walked.attributes.emplace("", rootLook.attributes);
   std::vector<Level> levels;  // Each in the one before: descriptors of one path only are open.
   std::vector<Look> looks = {rootLook};
   // Opened before its names are read, which would clear the reason of a failed open.
-  OpenFile itself(::openat(root, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  Descriptor itself(::openat(root, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!itself.IsOpen()) Fail(output, "cannot be read");
   levels.push_back({std::move(itself), "", NamesIn(root, output)});
   while (!levels.empty()) {
@@ -388,9 +393,9 @@ Walked Walk(int root, const Look& rootLook, const fs::path& output, const Files&
     const auto generated = files.find(path);
     // A generated file is opened to be compared, a directory to be walked, and each is looked at
     // through its descriptor; anything else by its name.
-    OpenFile opened;
+    Descriptor opened;
     if (type == DT_DIR) opened = OpenBeneath(directory, name.c_str());
-    if (type == DT_REG && generated != files.end()) opened = OpenToRead(directory, name);
+    if (type == DT_REG && generated != files.end()) opened = OpenToRead(directory, name.c_str());
     Look look =
         opened.IsOpen() ? LookAt(opened.Get(), "", at) : LookAt(directory, name.c_str(), at);
     if (!opened.IsOpen() && S_ISDIR(look.mode)) {
@@ -399,24 +404,24 @@ Walked Walk(int root, const Look& rootLook, const fs::path& output, const Files&
       look = LookAt(opened.Get(), "", at);
     }
     RefuseAMount(look, looks.back(), at);
-    RefuseTheSchema(schema, look.identity, Overlap::kHeld, at, S_ISDIR(look.mode));
+    RefuseAnOverlap(schema, look.identity, Overlap::kHeld, at, S_ISDIR(look.mode));
     const bool isMarker = level.path.empty() && name == kMarker;
     levels.back().seen++;
     if (isMarker) continue;
-    if (look.marks != 0) walked.marked.emplace(path, look.marks);
+    if (look.attributes != 0) walked.attributes.emplace(path, look.attributes);
     Entry entry{path, S_ISDIR(look.mode)   ? Entry::Kind::kDirectory
                       : S_ISREG(look.mode) ? Entry::Kind::kFile
                                            : Entry::Kind::kOther};
     // A generated file that cannot be opened is written anew, but one whose read fails is a
     // fault; any other that cannot be read is taken for a stray, and its fault is not reported.
     if (entry.kind == Entry::Kind::kFile && !IsScratch(path)) {
-      if (!opened.IsOpen()) opened = OpenToRead(directory, name);
+      if (!opened.IsOpen()) opened = OpenToRead(directory, name.c_str());
       if (generated != files.end()) {
         entry.isCurrent = opened.IsOpen() && look.size == generated->second.size() &&
                           opened.Read(look.size, at) == generated->second;
       } else {
         try {
-          entry.isMarked =
+          entry.beginsAsGenerated =
               opened.IsOpen() && opened.Read(kGeneratedMark.size(), at) == kGeneratedMark;
         } catch (const FileError&) {
         }
@@ -460,7 +465,7 @@ class Directories {
     if (path.empty()) return root_;
     if (const auto found = open_.find(path); found != open_.end()) return found->second.Get();
     const int parent = At(ParentOf(path));
-    OpenFile directory = OpenBeneath(parent, NameOf(path).c_str(), O_PATH);
+    Descriptor directory = OpenBeneath(parent, NameOf(path).c_str(), O_PATH);
     struct stat status = {};
     // What is gone, or a link or a file now, is no longer what the walk found.
     const bool isGone =
@@ -483,7 +488,7 @@ class Directories {
   int root_;
   const fs::path& output_;
   const std::map<std::string, Identity>& walked_;
-  std::map<std::string, OpenFile> open_;
+  std::map<std::string, Descriptor> open_;
 };
 
 // Where the output directory stands, or is to be made: the directory that stands deepest on its
@@ -491,7 +496,7 @@ class Directories {
 // own; none where the output is that directory. The path is named without `.`, and without each
 // `..` that follows a missing directory, and that directory.
 struct Destination {
-  OpenFile standing;
+  Descriptor standing;
   fs::path standingPath;
   std::vector<std::string> names;  // All but the last missing.
   fs::path directory;
@@ -508,10 +513,10 @@ Destination Resolve(const fs::path& output) {
     if (!part.empty() && part != ".") parts.push_back(part);
   }
   // The directory that the path has led to, and its name in the one before, where it has one.
-  OpenFile current(::open(path.empty() ? "." : path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  Descriptor current(::open(path.empty() ? "." : path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!current.IsOpen()) Fail(path.empty() ? "." : path, "cannot be read");
   fs::path currentPath = path;
-  OpenFile parent;
+  Descriptor parent;
   std::string name;
   for (std::size_t index = 0; index < parts.size(); ++index) {
     const std::string& part = parts[index].native();
@@ -529,7 +534,7 @@ Destination Resolve(const fs::path& output) {
       return destination;
     }
     if (missing.empty()) {
-      OpenFile next(::openat(current.Get(), part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+      Descriptor next(::openat(current.Get(), part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
       struct stat status = {};
       // A link that leads nowhere is a fault of the path; anything else that stands there since
       // it was looked for is another run's, made as this one would make it.
@@ -562,28 +567,28 @@ Destination Resolve(const fs::path& output) {
 // Whether the file beside the marker's place in `directory` is what a run stopped as it wrote the
 // marker leaves there: a regular file that holds the start of the marker.
 bool IsAMarkerCutShort(int directory, const fs::path& path) {
-  const OpenFile file = OpenToRead(directory, std::string(kNewFile));
+  const Descriptor file = OpenToRead(directory, kScratch.data());
   struct stat status = {};
   if (!file.IsOpen() || ::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
     return false;
   }
-  return kMarkerText.starts_with(file.Read(kMarkerText.size() + 1, path / kNewFile));
+  return kMarkerText.starts_with(file.Read(kMarkerText.size() + 1, path / kScratch));
 }
 
 // Whether the directory holds anything but the marker cut short beside its place, which a run
 // that was stopped may have left as it wrote the marker.
-bool HoldsAnything(int directory, const fs::path& path) {
+bool HoldsMoreThanAMarkerCutShort(int directory, const fs::path& path) {
   for (const auto& [name, type] : NamesIn(directory, path)) {
-    if (name != kNewFile || !IsAMarkerCutShort(directory, path)) return true;
+    if (name != kScratch || !IsAMarkerCutShort(directory, path)) return true;
   }
   return false;
 }
 
 // The directory, locked, and whether it was marked.
 struct Claimed {
-  OpenFile directory;
+  Descriptor directory;
   Look look;
-  bool isMarked = false;
+  bool wasMarked = false;
 };
 
 void Say(const std::string& text) { std::fprintf(stderr, "%s\n", QEL_BASE::Escape(text).c_str()); }
@@ -594,7 +599,7 @@ void MakeMissing(Destination& destination, const SchemaPlaces& schema) {
   const int standing = destination.standing.Get();
   struct stat status = {};
   if (::fstat(standing, &status) != 0) Fail(destination.standingPath, "cannot be read");
-  RefuseTheSchema(
+  RefuseAnOverlap(
       schema, IdentityOf(status), Overlap::kHolder, [&] { return destination.directory; }, true);
   if (::faccessat(standing, ".", W_OK | X_OK, 0) != 0) {
     Fail(destination.standingPath.empty() ? "." : destination.standingPath, "cannot be written");
@@ -635,8 +640,9 @@ Claimed Claim(Destination& destination, const SchemaPlaces& schema) {
     const bool isNamed = !destination.names.empty();
     const int standing = destination.standing.Get();
     const char* const name = isNamed ? destination.names.back().c_str() : ".";
-    OpenFile held = isNamed ? OpenBeneath(standing, name)
-                            : OpenFile(::openat(standing, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor held = isNamed
+                          ? OpenBeneath(standing, name)
+                          : Descriptor(::openat(standing, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat status = {};
     if (!held.IsOpen()) {
       const int fault = errno;
@@ -682,11 +688,9 @@ Claimed Claim(Destination& destination, const SchemaPlaces& schema) {
     const Look look = LookAt(held.Get(), "", named);
     // One made where it was missing is on its holder's mount, as nothing was bound there before.
     if (destination.isMade) RefuseAMount(look, LookAt(standing, "", named), named);
-    RefuseTheSchema(schema, look.identity, Overlap::kOutput, named, true);
+    RefuseAnOverlap(schema, look.identity, Overlap::kOutput, named, true);
 
-    // Not blocking, so that a pipe of that name is refused rather than waited for.
-    const OpenFile file(::openat(held.Get(), kMarker.data(),
-                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const Descriptor file = OpenToRead(held.Get(), kMarker.data());
     if (file.IsOpen()) {
       if (::fstat(file.Get(), &status) != 0) Fail(marker, "cannot be read");
       if (!S_ISREG(status.st_mode) || file.Read(kMarkerText.size() + 1, marker) != kMarkerText) {
@@ -696,7 +700,7 @@ Claimed Claim(Destination& destination, const SchemaPlaces& schema) {
     }
     if (errno == ELOOP) refuse();
     if (errno != ENOENT) Fail(marker, "cannot be read");
-    if (HoldsAnything(held.Get(), directory)) {
+    if (HoldsMoreThanAMarkerCutShort(held.Get(), directory)) {
       if (::fstatat(held.Get(), kOldList.data(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
         throw FileError(directory,
                         "was written by an older qelgen, which did not mark it as its own: "
@@ -711,11 +715,12 @@ Claimed Claim(Destination& destination, const SchemaPlaces& schema) {
                                  " times: run qelgen again once nothing else changes it");
 }
 
-// Refuses `path` where the walk found it marked so that it, or what it holds, cannot be removed
-// or replaced.
-void RefuseAMark(const Walked& walked, const std::string& path, const fs::path& output) {
-  const auto found = walked.marked.find(path);
-  if (found == walked.marked.end()) return;
+// Refuses `path` where the walk found an attribute on it that keeps it, or what it holds, from
+// being removed or replaced.
+void RefuseWhatAnAttributeKeeps(const Walked& walked, const std::string& path,
+                                const fs::path& output) {
+  const auto found = walked.attributes.find(path);
+  if (found == walked.attributes.end()) return;
   if ((found->second & STATX_ATTR_IMMUTABLE) != 0) {
     throw FileError(Below(output, path),
                     "is marked immutable, which lets nothing change it or what it holds: clear "
@@ -728,23 +733,23 @@ void RefuseAMark(const Walked& walked, const std::string& path, const fs::path& 
 
 // Each directory in which something is made, replaced or removed must let it be, and what is
 // removed or replaced must bear no mark that keeps it.
-void RefuseWhatCannotBeWritten(const Plan& plan, bool marks, const Walked& walked,
+void RefuseWhatCannotBeWritten(const Plan& plan, bool marksIt, const Walked& walked,
                                Directories& directories, const fs::path& output) {
   std::set<std::string> touched;
-  if (marks) touched.insert("");
+  if (marksIt) touched.insert("");
   const std::set<std::string> made(plan.newDirectories.begin(), plan.newDirectories.end());
   for (const auto& stale : plan.stale) touched.insert(ParentOf(stale.first));
   for (const std::string& path : plan.newDirectories) touched.insert(ParentOf(path));
   for (const auto* file : plan.changed) touched.insert(ParentOf(file->first));
   for (const std::string& place : touched) {
     if (made.contains(place)) continue;
-    RefuseAMark(walked, place, output);
+    RefuseWhatAnAttributeKeeps(walked, place, output);
     if (::faccessat(directories.At(place), ".", W_OK | X_OK, 0) != 0) {
       Fail(Below(output, place), "cannot be written");
     }
   }
-  for (const auto& stale : plan.stale) RefuseAMark(walked, stale.first, output);
-  for (const auto* file : plan.changed) RefuseAMark(walked, file->first, output);
+  for (const auto& stale : plan.stale) RefuseWhatAnAttributeKeeps(walked, stale.first, output);
+  for (const auto* file : plan.changed) RefuseWhatAnAttributeKeeps(walked, file->first, output);
 }
 
 // Makes each new directory beside its place with all that it holds, and renames it into place.
@@ -754,9 +759,9 @@ void MakeNewDirectories(const Plan& plan, const Files& files, Directories& direc
   for (auto place = plan.newDirectories.begin(); place != plan.newDirectories.end(); ++place) {
     if (made.contains(ParentOf(*place))) continue;  // Made with the one above it.
     const int parent = directories.At(ParentOf(*place));
-    const fs::path beside = Below(output, ParentOf(*place)) / kNewFile;
-    std::map<std::string, OpenFile> opened;  // Below `place`, by path, with it as "".
-    opened.emplace("", MakeBeneath(parent, kNewFile.data(), beside));
+    const fs::path beside = Below(output, ParentOf(*place)) / kScratch;
+    std::map<std::string, Descriptor> opened;  // Below `place`, by path, with it as "".
+    opened.emplace("", MakeBeneath(parent, kScratch.data(), beside));
     const std::string prefix = *place + '/';  // What it holds follows it, in order.
     const auto within = [&](const std::string& path) { return path.substr(prefix.size()); };
     for (auto below = std::next(place);
@@ -771,7 +776,7 @@ void MakeNewDirectories(const Plan& plan, const Files& files, Directories& direc
       Write(opened.at(ParentOf(path)).Get(), NameOf(path).c_str(), file->second,
             output / file->first);
     }
-    if (::renameat(parent, kNewFile.data(), parent, NameOf(*place).c_str()) != 0) {
+    if (::renameat(parent, kScratch.data(), parent, NameOf(*place).c_str()) != 0) {
       Fail(output / *place, "cannot be made");
     }
   }
@@ -801,7 +806,7 @@ fs::path WithoutTrailingSlashes(const fs::path& path) {
 }
 
 std::string ReadFile(const fs::path& path) {
-  const OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file.IsOpen()) Fail(path, "cannot be read");
   return file.ReadAll(path);
 }
@@ -816,7 +821,7 @@ Files ReadSchemaFiles(const fs::path& directoryAsNamed, SchemaPlaces* places) {
   SchemaPlaces& read = places == nullptr ? own : *places;
   Files files;
   // The schema directory, as the system reads its path.
-  OpenFile root(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Descriptor root(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!root.IsOpen()) {
     struct stat status = {};
     if (errno == ENOTDIR && ::stat(directory.c_str(), &status) == 0) {
@@ -825,8 +830,8 @@ Files ReadSchemaFiles(const fs::path& directoryAsNamed, SchemaPlaces* places) {
     Fail(directory, "cannot be read as the schema directory");
   }
   struct Linked {
-    OpenFile directory;  // What the link leads to.
-    std::string path;    // Relative to the schema directory, "" for itself.
+    Descriptor directory;  // What the link leads to.
+    std::string path;      // Relative to the schema directory, "" for itself.
     fs::path link;
   };
   std::vector<Linked> linked;
@@ -838,7 +843,7 @@ Files ReadSchemaFiles(const fs::path& directoryAsNamed, SchemaPlaces* places) {
     for (Linked& start : linked) {
       std::vector<Level> levels;  // Each in the one before.
       // Reads a directory once, and walks it next.
-      const auto enter = [&](OpenFile opened, std::string path) {
+      const auto enter = [&](Descriptor opened, std::string path) {
         const fs::path entry = Below(directory, path);
         struct stat status = {};
         if (::fstat(opened.Get(), &status) != 0) Fail(entry, "cannot be read");
@@ -890,7 +895,7 @@ Files ReadSchemaFiles(const fs::path& directoryAsNamed, SchemaPlaces* places) {
         }
         const int follow = isLink ? 0 : O_NOFOLLOW;
         if (type == DT_DIR) {
-          OpenFile opened(
+          Descriptor opened(
               ::openat(holder, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | follow));
           if (!opened.IsOpen()) Fail(entry, "cannot be read");
           if (isLink) {
@@ -899,9 +904,7 @@ Files ReadSchemaFiles(const fs::path& directoryAsNamed, SchemaPlaces* places) {
             enter(std::move(opened), path);
           }
         } else if (type == DT_REG && name.ends_with(".schema")) {
-          // Not blocking, so that a pipe that stands for a file is not waited for.
-          const OpenFile file(::openat(holder, name.c_str(),
-                                       O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | follow));
+          const Descriptor file = OpenToRead(holder, name.c_str(), isLink);
           if (!file.IsOpen() || ::fstat(file.Get(), &status) != 0) Fail(entry, "cannot be read");
           if (!S_ISREG(status.st_mode)) continue;
           files[path] = file.ReadAll(entry);
@@ -968,8 +971,8 @@ Plan PlanWriting(const std::vector<Entry>& standing, const Files& files) {
     if (isKept) continue;
     plan.stale.emplace_back(entry->path, isDirectory);
     if (isDirectory || IsScratch(entry->path)) continue;
-    Count(entry->kind == Entry::Kind::kFile && entry->isMarked ? plan.changes.removed
-                                                               : plan.changes.strays,
+    Count(entry->kind == Entry::Kind::kFile && entry->beginsAsGenerated ? plan.changes.removed
+                                                                        : plan.changes.strays,
           entry->path);
   }
   for (const std::string& place : directories) {
@@ -1000,16 +1003,16 @@ Changes WriteGeneratedFiles(const fs::path& output, const Files& files,
   const Walked walked = Walk(root, claimed.look, directory, files, schema);
   const Plan plan = PlanWriting(walked.entries, files);
   Directories directories(root, directory, walked.directories);
-  RefuseWhatCannotBeWritten(plan, !claimed.isMarked, walked, directories, directory);
+  RefuseWhatCannotBeWritten(plan, !claimed.wasMarked, walked, directories, directory);
 
   // All that can refuse has been checked: from here on, the run writes.
-  if (!claimed.isMarked) {
-    const fs::path beside = directory / kNewFile;
-    if (::unlinkat(root, kNewFile.data(), 0) != 0 && errno != ENOENT) {
+  if (!claimed.wasMarked) {
+    const fs::path beside = directory / kScratch;
+    if (::unlinkat(root, kScratch.data(), 0) != 0 && errno != ENOENT) {
       Fail(beside, "cannot be removed");
     }
-    Write(root, kNewFile.data(), kMarkerText, directory / kMarker);
-    if (::renameat(root, kNewFile.data(), root, kMarker.data()) != 0) {
+    Write(root, kScratch.data(), kMarkerText, directory / kMarker);
+    if (::renameat(root, kScratch.data(), root, kMarker.data()) != 0) {
       Fail(directory / kMarker, "cannot be made");
     }
   }
@@ -1027,13 +1030,13 @@ Changes WriteGeneratedFiles(const fs::path& output, const Files& files,
     const std::string parent = ParentOf(file->first);
     if (made.contains(parent)) continue;
     const int holder = directories.At(parent);
-    Write(holder, kNewFile.data(), file->second, directory / file->first);
-    if (::renameat(holder, kNewFile.data(), holder, NameOf(file->first).c_str()) != 0) {
+    Write(holder, kScratch.data(), file->second, directory / file->first);
+    if (::renameat(holder, kScratch.data(), holder, NameOf(file->first).c_str()) != 0) {
       Fail(directory / file->first, "cannot be replaced");
     }
   }
   // What a run changes in a directory that it marked is all that it writes, and nothing to say.
-  return claimed.isMarked ? plan.changes : Changes{};
+  return claimed.wasMarked ? plan.changes : Changes{};
 }
 
 }  // namespace qelgen

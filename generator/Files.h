@@ -98,7 +98,7 @@ struct Entry {
   std::string path;
   Kind kind = Kind::kOther;
   bool isCurrent = false;  // A file that holds what qelgen makes of its path.
-  bool isMarked = false;   // A file that begins as a generated file does.
+  bool beginsAsGenerated = false;  // A file that begins as a generated file does.
 };
 
 /// What making a directory that holds `standing` hold `files` changes.
