@@ -159,6 +159,18 @@ void Write(int directory, const char* name, std::string_view text, const fs::pat
   if (!file.Close()) Fail(path, "cannot be written");
 }
 
+// Renames what was made beside `name` in `directory` into its place, `path`, or fails with `what`.
+void RenameIntoPlace(int directory, const char* name, const fs::path& path, const char* what) {
+  if (::renameat(directory, kScratch.data(), directory, name) != 0) Fail(path, what);
+}
+
+// Writes `text` beside `name` in `directory`, and renames it into its place, `path`.
+void WriteBeside(int directory, const char* name, std::string_view text, const fs::path& path,
+                 const char* failure) {
+  Write(directory, kScratch.data(), text, path);
+  RenameIntoPlace(directory, name, path, failure);
+}
+
 // The type of a directory's entry, as the directory tells it, of a file of this mode.
 unsigned char TypeOf(mode_t mode) {
   return S_ISDIR(mode) ? DT_DIR : S_ISLNK(mode) ? DT_LNK : S_ISREG(mode) ? DT_REG : DT_UNKNOWN;
@@ -737,12 +749,11 @@ void RefuseWhatCannotBeWritten(const Plan& plan, bool marksIt, const Walked& wal
                                Directories& directories, const fs::path& output) {
   std::set<std::string> touched;
   if (marksIt) touched.insert("");
-  const std::set<std::string> made(plan.newDirectories.begin(), plan.newDirectories.end());
   for (const auto& stale : plan.stale) touched.insert(ParentOf(stale.first));
   for (const std::string& path : plan.newDirectories) touched.insert(ParentOf(path));
   for (const auto* file : plan.changed) touched.insert(ParentOf(file->first));
   for (const std::string& place : touched) {
-    if (made.contains(place)) continue;
+    if (plan.newDirectories.contains(place)) continue;
     RefuseWhatAnAttributeKeeps(walked, place, output);
     if (::faccessat(directories.At(place), ".", W_OK | X_OK, 0) != 0) {
       Fail(Below(output, place), "cannot be written");
@@ -755,9 +766,8 @@ void RefuseWhatCannotBeWritten(const Plan& plan, bool marksIt, const Walked& wal
 // Makes each new directory beside its place with all that it holds, and renames it into place.
 void MakeNewDirectories(const Plan& plan, const Files& files, Directories& directories,
                         const fs::path& output) {
-  const std::set<std::string> made(plan.newDirectories.begin(), plan.newDirectories.end());
   for (auto place = plan.newDirectories.begin(); place != plan.newDirectories.end(); ++place) {
-    if (made.contains(ParentOf(*place))) continue;  // Made with the one above it.
+    if (plan.newDirectories.contains(ParentOf(*place))) continue;  // Made with the one above it.
     const int parent = directories.At(ParentOf(*place));
     const fs::path beside = Below(output, ParentOf(*place)) / kScratch;
     std::map<std::string, Descriptor> opened;  // Below `place`, by path, with it as "".
@@ -776,9 +786,7 @@ void MakeNewDirectories(const Plan& plan, const Files& files, Directories& direc
       Write(opened.at(ParentOf(path)).Get(), NameOf(path).c_str(), file->second,
             output / file->first);
     }
-    if (::renameat(parent, kScratch.data(), parent, NameOf(*place).c_str()) != 0) {
-      Fail(output / *place, "cannot be made");
-    }
+    RenameIntoPlace(parent, NameOf(*place).c_str(), output / *place, "cannot be made");
   }
 }
 
@@ -978,7 +986,7 @@ Plan PlanWriting(const std::vector<Entry>& standing, const Files& files) {
   for (const std::string& place : directories) {
     const auto found = byPath.find(place);
     if (found == byPath.end() || found->second->kind != Entry::Kind::kDirectory) {
-      plan.newDirectories.push_back(place);
+      plan.newDirectories.insert(place);
     }
   }
   for (const auto& file : files) {
@@ -1011,10 +1019,7 @@ Changes WriteGeneratedFiles(const fs::path& output, const Files& files,
     if (::unlinkat(root, kScratch.data(), 0) != 0 && errno != ENOENT) {
       Fail(beside, "cannot be removed");
     }
-    Write(root, kScratch.data(), kMarkerText, directory / kMarker);
-    if (::renameat(root, kScratch.data(), root, kMarker.data()) != 0) {
-      Fail(directory / kMarker, "cannot be made");
-    }
+    WriteBeside(root, kMarker.data(), kMarkerText, directory / kMarker, "cannot be made");
   }
   for (const auto& [path, isDirectory] : plan.stale) {
     if (::unlinkat(directories.At(ParentOf(path)), NameOf(path).c_str(),
@@ -1025,15 +1030,11 @@ Changes WriteGeneratedFiles(const fs::path& output, const Files& files,
     if (isDirectory) directories.Forget(path);
   }
   MakeNewDirectories(plan, files, directories, directory);
-  const std::set<std::string> made(plan.newDirectories.begin(), plan.newDirectories.end());
   for (const auto* file : plan.changed) {
     const std::string parent = ParentOf(file->first);
-    if (made.contains(parent)) continue;
-    const int holder = directories.At(parent);
-    Write(holder, kScratch.data(), file->second, directory / file->first);
-    if (::renameat(holder, kScratch.data(), holder, NameOf(file->first).c_str()) != 0) {
-      Fail(directory / file->first, "cannot be replaced");
-    }
+    if (plan.newDirectories.contains(parent)) continue;
+    WriteBeside(directories.At(parent), NameOf(file->first).c_str(), file->second,
+                directory / file->first, "cannot be replaced");
   }
   // What a run changes in a directory that it marked is all that it writes, and nothing to say.
   return claimed.wasMarked ? plan.changes : Changes{};
