@@ -91,7 +91,8 @@ fs::path Named(const Path& path) {
 // An open file or directory, closed with its holder; so is a lock on it released.
 class Descriptor {
  public:
-  explicit Descriptor(int descriptor = -1) : descriptor_(descriptor) {}
+  Descriptor() = default;
+  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   Descriptor(Descriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
@@ -135,7 +136,7 @@ class Descriptor {
   }
 
  private:
-  int descriptor_;
+  int descriptor_ = -1;
 };
 
 // The directory `name` in the one that `directory` holds, never by a link, or none, with errno.
@@ -364,13 +365,35 @@ struct Walked {
   std::map<std::string, std::uint64_t> attributes;  // Of a Look, by path, where there are any.
 };
 
-// A directory being walked, with its names and how many of them have been seen.
+// A directory being walked: a descriptor of it, its path below the top, its names, of which
+// `seen` have been walked, and what a look at it found, where one was needed.
 struct Level {
   Descriptor directory;
   std::string path;
   std::vector<std::pair<std::string, unsigned char>> names;
+  Look look = {};
   std::size_t seen = 0;
 };
+
+// Walks a tree from `top` depth first, with the descriptors of one path only open:
+// `visit(holder, name, type, path)` meets each entry, in the order of its directory's names, and
+// answers the level of a directory to walk next, or one with no descriptor.
+template <class Visit>
+void WalkTree(Level top, const Visit& visit) {
+  std::vector<Level> levels;
+  levels.push_back(std::move(top));
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.seen == level.names.size()) {
+      levels.pop_back();
+      continue;
+    }
+    const auto [name, type] = std::move(level.names[level.seen++]);
+    std::string path = level.path.empty() ? name : level.path + '/' + name;
+    Level next = visit(std::as_const(level), name, type, std::move(path));
+    if (next.directory.IsOpen()) levels.push_back(std::move(next));
+  }
+}
 
 // The file `name` in `directory`, opened to be read, or none; a link only where `followsALink`.
 // Not blocking, so that a pipe that stands for a file is not waited for.
@@ -380,74 +403,96 @@ Descriptor OpenToRead(int directory, const char* name, bool followsALink = false
                O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followsALink ? 0 : O_NOFOLLOW)));
 }
 
-Walked Walk(int root, const Look& rootLook, const fs::path& output, const Files& files,
-            const SchemaPlaces& schema) {
-  Walked walked;
-  walked.directories.emplace("", rootLook.identity);
-  if (rootLook.attributes != 0) walked.attributes.emplace("", rootLook.attributes);
-  std::vector<Level> levels;  // Each in the one before: descriptors of one path only are open.
-  std::vector<Look> looks = {rootLook};
-  // Opened before its names are read, which would clear the reason of a failed open.
-  Descriptor itself(::openat(root, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!itself.IsOpen()) Fail(output, "cannot be read");
-  levels.push_back({std::move(itself), "", NamesIn(root, output)});
-  while (!levels.empty()) {
-    if (levels.back().seen == levels.back().names.size()) {
-      levels.pop_back();
-      looks.pop_back();
-      continue;
-    }
-    const Level& level = levels.back();
-    const auto& [name, type] = level.names[level.seen];
-    const int directory = level.directory.Get();
-    std::string path = level.path.empty() ? name : level.path + '/' + name;
-    const auto at = [&] { return output / path; };
-    const auto generated = files.find(path);
+Entry::Kind KindOf(mode_t mode) {
+  return S_ISDIR(mode)   ? Entry::Kind::kDirectory
+         : S_ISREG(mode) ? Entry::Kind::kFile
+                         : Entry::Kind::kOther;
+}
+
+// Walks the output directory, as Walked says.
+class OutputWalk {
+ public:
+  OutputWalk(const fs::path& output, const Files& files, const SchemaPlaces& schema)
+      : output_(output), files_(files), schema_(schema) {}
+
+  Walked Run(int root, const Look& rootLook) && {
+    walked_.directories.emplace("", rootLook.identity);
+    if (rootLook.attributes != 0) walked_.attributes.emplace("", rootLook.attributes);
+    // Opened before its names are read, which would clear the reason of a failed open.
+    Descriptor itself(::openat(root, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!itself.IsOpen()) Fail(output_, "cannot be read");
+    WalkTree({std::move(itself), "", NamesIn(root, output_), rootLook},
+             [this](const Level& holder, const std::string& name, unsigned char type,
+                    std::string path) { return Visit(holder, name, type, std::move(path)); });
+    return std::move(walked_);
+  }
+
+ private:
+  Level Visit(const Level& holder, const std::string& name, unsigned char type, std::string path) {
+    const int at = holder.directory.Get();
+    const auto named = [&] { return output_ / path; };
+    const auto generated = files_.find(path);
     // A generated file is opened to be compared, a directory to be walked, and each is looked at
     // through its descriptor; anything else by its name.
     Descriptor opened;
-    if (type == DT_DIR) opened = OpenBeneath(directory, name.c_str());
-    if (type == DT_REG && generated != files.end()) opened = OpenToRead(directory, name.c_str());
-    Look look =
-        opened.IsOpen() ? LookAt(opened.Get(), "", at) : LookAt(directory, name.c_str(), at);
-    if (!opened.IsOpen() && S_ISDIR(look.mode)) {
-      opened = OpenBeneath(directory, name.c_str());
-      if (!opened.IsOpen()) Fail(at(), "cannot be read");
-      look = LookAt(opened.Get(), "", at);
-    }
-    RefuseAMount(look, looks.back(), at);
-    RefuseAnOverlap(schema, look.identity, Overlap::kHeld, at, S_ISDIR(look.mode));
-    const bool isMarker = level.path.empty() && name == kMarker;
-    levels.back().seen++;
-    if (isMarker) continue;
-    if (look.attributes != 0) walked.attributes.emplace(path, look.attributes);
-    Entry entry{path, S_ISDIR(look.mode)   ? Entry::Kind::kDirectory
-                      : S_ISREG(look.mode) ? Entry::Kind::kFile
-                                           : Entry::Kind::kOther};
-    // A generated file that cannot be opened is written anew, but one whose read fails is a
-    // fault; any other that cannot be read is taken for a stray, and its fault is not reported.
+    if (type == DT_DIR) opened = OpenBeneath(at, name.c_str());
+    if (type == DT_REG && generated != files_.end()) opened = OpenToRead(at, name.c_str());
+    const Look look = LookAtEntry(at, name, opened, named);
+    RefuseAMount(look, holder.look, named);
+    RefuseAnOverlap(schema_, look.identity, Overlap::kHeld, named, S_ISDIR(look.mode));
+    if (holder.path.empty() && name == kMarker) return {};
+    if (look.attributes != 0) walked_.attributes.emplace(path, look.attributes);
+    Entry entry{path, KindOf(look.mode)};
     if (entry.kind == Entry::Kind::kFile && !IsScratch(path)) {
-      if (!opened.IsOpen()) opened = OpenToRead(directory, name.c_str());
-      if (generated != files.end()) {
-        entry.isCurrent = opened.IsOpen() && look.size == generated->second.size() &&
-                          opened.Read(look.size, at) == generated->second;
-      } else {
-        try {
-          entry.beginsAsGenerated =
-              opened.IsOpen() && opened.Read(kGeneratedMark.size(), at) == kGeneratedMark;
-        } catch (const FileError&) {
-        }
-      }
+      if (!opened.IsOpen()) opened = OpenToRead(at, name.c_str());
+      Compare(entry, opened, look, generated, named);
     }
-    walked.entries.push_back(std::move(entry));
-    if (S_ISDIR(look.mode)) {
-      walked.directories.emplace(path, look.identity);
-      auto names = NamesIn(opened.Get(), at());
-      levels.push_back({std::move(opened), std::move(path), std::move(names)});
-      looks.push_back(look);
+    walked_.entries.push_back(std::move(entry));
+    if (!S_ISDIR(look.mode)) return {};
+    walked_.directories.emplace(path, look.identity);
+    auto names = NamesIn(opened.Get(), named());
+    return {std::move(opened), std::move(path), std::move(names), look};
+  }
+
+  // Looks at `name` in `at` through `opened` where it is open, else by its name; opens a
+  // directory, to be walked.
+  template <class Path>
+  static Look LookAtEntry(int at, const std::string& name, Descriptor& opened, const Path& named) {
+    if (opened.IsOpen()) return LookAt(opened.Get(), "", named);
+    const Look look = LookAt(at, name.c_str(), named);
+    if (!S_ISDIR(look.mode)) return look;
+    opened = OpenBeneath(at, name.c_str());
+    if (!opened.IsOpen()) Fail(named(), "cannot be read");
+    return LookAt(opened.Get(), "", named);
+  }
+
+  // Whether the file holds what qelgen makes of its path, or begins as a generated file does. A
+  // generated file that cannot be opened is written anew, but one whose read fails is a fault;
+  // any other that cannot be read is taken for a stray, and its fault is not reported.
+  template <class Path>
+  void Compare(Entry& entry, const Descriptor& opened, const Look& look,
+               Files::const_iterator generated, const Path& named) const {
+    if (generated != files_.end()) {
+      entry.isCurrent = opened.IsOpen() && look.size == generated->second.size() &&
+                        opened.Read(look.size, named) == generated->second;
+      return;
+    }
+    try {
+      entry.beginsAsGenerated =
+          opened.IsOpen() && opened.Read(kGeneratedMark.size(), named) == kGeneratedMark;
+    } catch (const FileError&) {
     }
   }
-  return walked;
+
+  const fs::path& output_;
+  const Files& files_;
+  const SchemaPlaces& schema_;
+  Walked walked_;
+};
+
+Walked Walk(int root, const Look& rootLook, const fs::path& output, const Files& files,
+            const SchemaPlaces& schema) {
+  return OutputWalk(output, files, schema).Run(root, rootLook);
 }
 
 // The directories that `files` need below the output directory, each after those above it.
@@ -800,6 +845,116 @@ std::string Clause(const Changed& changed, const fs::path& output, const std::st
          (output / changed.first).string();
 }
 
+// A directory that a link of the schema leads to, read after all that no link leads to.
+struct Linked {
+  Descriptor directory;  // What the link leads to.
+  std::string path;      // Relative to the schema directory, "" for itself.
+  fs::path link;
+};
+
+// The schema directory, as the system reads its path.
+Descriptor OpenSchemaDirectory(const fs::path& directory) {
+  Descriptor root(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!root.IsOpen()) {
+    struct stat status = {};
+    if (errno == ENOTDIR && ::stat(directory.c_str(), &status) == 0) {
+      throw FileError(directory, "is a file, where the schema directory belongs");
+    }
+    Fail(directory, "cannot be read as the schema directory");
+  }
+  return root;
+}
+
+// Reads the schema's files into `files`, and where they stand into `read`, from one start at a
+// time: the schema directory, or what a link of it leads to.
+class SchemaReading {
+ public:
+  SchemaReading(const fs::path& directory, SchemaPlaces& read, Files& files)
+      : directory_(directory), read_(read), files_(files) {}
+
+  // Reads all below `start` but what links lead to, which it adds to `linked`.
+  void Read(Linked start, std::vector<Linked>& linked) {
+    link_ = start.link;
+    linked_ = &linked;
+    WalkTree(Enter(std::move(start.directory), std::move(start.path)),
+             [this](const Level& holder, const std::string& name, unsigned char type,
+                    std::string path) { return Visit(holder, name, type, std::move(path)); });
+  }
+
+ private:
+  // Reads a directory once, to be walked next.
+  Level Enter(Descriptor opened, std::string path) {
+    const fs::path entry = Below(directory_, path);
+    struct stat status = {};
+    if (::fstat(opened.Get(), &status) != 0) Fail(entry, "cannot be read");
+    const auto [first, isNew] =
+        read_.directories.emplace(IdentityOf(status), SchemaPlace{entry, link_});
+    if (!isNew) {
+      throw FileError(
+          entry, "leads to " + first->second.path.string() + ", which qelgen reads already", true);
+    }
+    read_.read.push_back(entry);
+    auto names = NamesIn(opened.Get(), entry);
+    std::sort(names.begin(), names.end());
+    return {std::move(opened), std::move(path), std::move(names)};
+  }
+
+  Level Visit(const Level& holder, const std::string& name, unsigned char type, std::string path) {
+    const int at = holder.directory.Get();
+    const fs::path entry = directory_ / path;
+    struct stat status = {};
+    if (type == DT_UNKNOWN) {
+      if (::fstatat(at, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        Fail(entry, "cannot be read");
+      }
+      type = TypeOf(status.st_mode);
+    }
+    const bool isLink = type == DT_LNK;
+    if (isLink) type = TypeOf(Followed(at, name, entry).st_mode);
+    if (type == DT_DIR) {
+      Descriptor opened(::openat(at, name.c_str(),
+                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isLink ? 0 : O_NOFOLLOW)));
+      if (!opened.IsOpen()) Fail(entry, "cannot be read");
+      if (!isLink) return Enter(std::move(opened), std::move(path));
+      linked_->push_back({std::move(opened), std::move(path), entry});
+    } else if (type == DT_REG && name.ends_with(".schema")) {
+      ReadSchemaFile(at, name, std::move(path), entry, isLink);
+    }
+    return {};
+  }
+
+  // What the link `name` in `at` leads to. One that leads nowhere, or round, is the schema's
+  // fault; one that the system may not or cannot follow is a fault of the call.
+  static struct stat Followed(int at, const std::string& name, const fs::path& entry) {
+    struct stat status = {};
+    if (::fstatat(at, name.c_str(), &status, 0) != 0) {
+      const bool leadsNowhere =
+          errno == ENOENT || errno == ENOTDIR || errno == ELOOP || errno == ENAMETOOLONG;
+      throw FileError(
+          entry, "is a link that cannot be followed: " + std::generic_category().message(errno),
+          leadsNowhere);
+    }
+    return status;
+  }
+
+  void ReadSchemaFile(int at, const std::string& name, std::string path, const fs::path& entry,
+                      bool isLink) {
+    const Descriptor file = OpenToRead(at, name.c_str(), isLink);
+    struct stat status = {};
+    if (!file.IsOpen() || ::fstat(file.Get(), &status) != 0) Fail(entry, "cannot be read");
+    if (!S_ISREG(status.st_mode)) return;
+    files_[std::move(path)] = file.ReadAll(entry);
+    read_.files.emplace(IdentityOf(status), SchemaPlace{entry, isLink ? entry : link_});
+    read_.read.push_back(entry);
+  }
+
+  const fs::path& directory_;
+  SchemaPlaces& read_;
+  Files& files_;
+  fs::path link_;  // The last link on the way to where it reads, or none.
+  std::vector<Linked>* linked_ = nullptr;
+};
+
 }  // namespace
 
 FileError::FileError(const fs::path& path, const std::string& reason, bool isOfTheSchema)
@@ -826,101 +981,15 @@ std::string ReadFile(const fs::path& path) {
 Files ReadSchemaFiles(const fs::path& directoryAsNamed, SchemaPlaces* places) {
   const fs::path directory = WithoutTrailingSlashes(directoryAsNamed);
   SchemaPlaces own;
-  SchemaPlaces& read = places == nullptr ? own : *places;
   Files files;
-  // The schema directory, as the system reads its path.
-  Descriptor root(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!root.IsOpen()) {
-    struct stat status = {};
-    if (errno == ENOTDIR && ::stat(directory.c_str(), &status) == 0) {
-      throw FileError(directory, "is a file, where the schema directory belongs");
-    }
-    Fail(directory, "cannot be read as the schema directory");
-  }
-  struct Linked {
-    Descriptor directory;  // What the link leads to.
-    std::string path;      // Relative to the schema directory, "" for itself.
-    fs::path link;
-  };
+  SchemaReading reading(directory, places == nullptr ? own : *places, files);
   std::vector<Linked> linked;
-  linked.push_back({std::move(root), "", {}});
+  linked.push_back({OpenSchemaDirectory(directory), "", {}});
   while (!linked.empty()) {
     std::sort(linked.begin(), linked.end(),
               [](const Linked& a, const Linked& b) { return a.path < b.path; });
     std::vector<Linked> next;
-    for (Linked& start : linked) {
-      std::vector<Level> levels;  // Each in the one before.
-      // Reads a directory once, and walks it next.
-      const auto enter = [&](Descriptor opened, std::string path) {
-        const fs::path entry = Below(directory, path);
-        struct stat status = {};
-        if (::fstat(opened.Get(), &status) != 0) Fail(entry, "cannot be read");
-        const auto [first, isNew] =
-            read.directories.emplace(IdentityOf(status), SchemaPlace{entry, start.link});
-        if (!isNew) {
-          throw FileError(
-              entry, "leads to " + first->second.path.string() + ", which qelgen reads already",
-              true);
-        }
-        read.read.push_back(entry);
-        auto names = NamesIn(opened.Get(), entry);
-        std::sort(names.begin(), names.end());
-        levels.push_back({std::move(opened), std::move(path), std::move(names)});
-      };
-      enter(std::move(start.directory), start.path);
-      while (!levels.empty()) {
-        Level& level = levels.back();
-        if (level.seen == level.names.size()) {
-          levels.pop_back();
-          continue;
-        }
-        const std::string name = level.names[level.seen].first;
-        unsigned char type = level.names[level.seen].second;
-        ++level.seen;
-        const int holder = level.directory.Get();
-        const std::string path = level.path.empty() ? name : level.path + '/' + name;
-        const fs::path entry = directory / path;
-        struct stat status = {};
-        if (type == DT_UNKNOWN) {
-          if (::fstatat(holder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-            Fail(entry, "cannot be read");
-          }
-          type = TypeOf(status.st_mode);
-        }
-        const bool isLink = type == DT_LNK;
-        if (isLink) {
-          if (::fstatat(holder, name.c_str(), &status, 0) != 0) {
-            // One that leads nowhere, or round, is the schema's; one that the system may not or
-            // cannot follow is a fault of the call.
-            const bool leadsNowhere =
-                errno == ENOENT || errno == ENOTDIR || errno == ELOOP || errno == ENAMETOOLONG;
-            throw FileError(
-                entry,
-                "is a link that cannot be followed: " + std::generic_category().message(errno),
-                leadsNowhere);
-          }
-          type = TypeOf(status.st_mode);
-        }
-        const int follow = isLink ? 0 : O_NOFOLLOW;
-        if (type == DT_DIR) {
-          Descriptor opened(
-              ::openat(holder, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | follow));
-          if (!opened.IsOpen()) Fail(entry, "cannot be read");
-          if (isLink) {
-            next.push_back({std::move(opened), path, entry});
-          } else {
-            enter(std::move(opened), path);
-          }
-        } else if (type == DT_REG && name.ends_with(".schema")) {
-          const Descriptor file = OpenToRead(holder, name.c_str(), isLink);
-          if (!file.IsOpen() || ::fstat(file.Get(), &status) != 0) Fail(entry, "cannot be read");
-          if (!S_ISREG(status.st_mode)) continue;
-          files[path] = file.ReadAll(entry);
-          read.files.emplace(IdentityOf(status), SchemaPlace{entry, isLink ? entry : start.link});
-          read.read.push_back(entry);
-        }
-      }
-    }
+    for (Linked& start : linked) reading.Read(std::move(start), next);
     linked = std::move(next);
   }
   if (files.empty()) throw FileError(directory, "holds no schema files", true);
