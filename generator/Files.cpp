@@ -114,28 +114,38 @@ class Descriptor {
   template <class Path>
   std::string Read(std::size_t size, const Path& path) const {
     std::string text(size, '\0');
+    text.resize(ReadInto(text.data(), size, path));
+    return text;
+  }
+
+  // All that is left of the file, also where it grew since it was looked at: its end is found
+  // through a small buffer.
+  std::string ReadAll(const fs::path& path) const {
+    struct stat status = {};
+    if (::fstat(descriptor_, &status) != 0) Fail(path, "cannot be read");
+    std::string text = Read(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)), path);
+    std::array<char, 4096> more;
+    for (std::size_t count = 0; (count = ReadInto(more.data(), more.size(), path)) != 0;) {
+      text.append(more.data(), count);
+    }
+    return text;
+  }
+
+ private:
+  // Reads up to `size` bytes into `to`, fewer only at the file's end, and answers how many.
+  template <class Path>
+  std::size_t ReadInto(char* to, std::size_t size, const Path& path) const {
     std::size_t done = 0;
     while (done < size) {
-      const ssize_t count = ::read(descriptor_, text.data() + done, size - done);
+      const ssize_t count = ::read(descriptor_, to + done, size - done);
       if (count < 0 && errno == EINTR) continue;
       if (count < 0) Fail(Named(path), "cannot be read");
       if (count == 0) break;
       done += static_cast<std::size_t>(count);
     }
-    text.resize(done);
-    return text;
+    return done;
   }
 
-  // All that is left of the file, also where it grew since it was looked at.
-  std::string ReadAll(const fs::path& path) const {
-    struct stat status = {};
-    if (::fstat(descriptor_, &status) != 0) Fail(path, "cannot be read");
-    std::string text = Read(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)), path);
-    for (std::string more; !(more = Read(65536, path)).empty();) text += more;
-    return text;
-  }
-
- private:
   int descriptor_ = -1;
 };
 
