@@ -69,6 +69,139 @@ void MakeMissing(Destination& destination, const SchemaPlaces& schema) {
 // each time between a look and the lock, before it gives up.
 constexpr int kLooks = 5;
 
+// The output directory opened, or none where it is to be looked for again: where none stood, it
+// is made first. Refuses a link or a file that stands there.
+Descriptor OpenTheOutput(Destination& destination, const SchemaPlaces& schema) {
+  const fs::path& directory = destination.directory;
+  const int standing = destination.standing.Get();
+  if (destination.names.empty()) {
+    Descriptor held(::openat(standing, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!held.IsOpen()) Fail(directory, "cannot be read");
+    return held;
+  }
+  const char* const name = destination.names.back().c_str();
+  Descriptor held = OpenBeneath(standing, name);
+  if (held.IsOpen()) return held;
+  const int fault = errno;
+  if (fault == ENOENT) {
+    // None stands there, or another run has made it since it was looked for: make it, where it
+    // is still missing, and open it again.
+    MakeMissing(destination, schema);
+    return {};
+  }
+  struct stat status = {};
+  if (::fstatat(standing, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return {};  // Removed since it was opened: look again.
+    Fail(directory, "cannot be read");
+  }
+  if (S_ISLNK(status.st_mode)) {
+    throw FileError(directory, "is a link, where the directory of generated files belongs");
+  }
+  if (!S_ISDIR(status.st_mode)) {
+    throw FileError(directory, "is a file, where the directory of generated files belongs");
+  }
+  errno = fault;
+  Fail(directory, "cannot be read");
+}
+
+// Locks the output directory, waiting while another run holds it, which a run says once.
+void Lock(int held, const fs::path& directory, bool& told) {
+  if (::flock(held, LOCK_EX | LOCK_NB) == 0) return;
+  if (errno != EWOULDBLOCK && errno != EINTR) Fail(directory, "cannot be locked");
+  if (!std::exchange(told, true)) {
+    Say(directory.string() +
+        ": note: waiting for another run of qelgen, which writes this directory");
+  }
+  while (::flock(held, LOCK_EX) != 0) {
+    if (errno != EINTR) Fail(directory, "cannot be locked");
+  }
+}
+
+// Whether the output directory, locked, is still the one that its name leads to: while this run
+// waited, another may have removed it and made it anew.
+bool IsStillThere(const Destination& destination, int held) {
+  struct stat status = {};
+  if (::fstat(held, &status) != 0) Fail(destination.directory, "cannot be read");
+  if (destination.names.empty()) return true;
+  struct stat there = {};
+  if (::fstatat(destination.standing.Get(), destination.names.back().c_str(), &there,
+                AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return false;
+    Fail(destination.directory, "cannot be read");
+  }
+  return IdentityOf(there) == IdentityOf(status);
+}
+
+// The output directory, locked, where it is qelgen's: marked, or empty but for a marker cut short.
+// Refuses anything else.
+Claimed Owned(Descriptor held, const Look& look, const fs::path& directory) {
+  const fs::path marker = directory / kMarker;
+  const auto refuse = [&] {
+    throw FileError(marker,
+                    "is not the marker that qelgen writes in a directory of its own: move the "
+                    "directory away");
+  };
+  struct stat status = {};
+  const Descriptor file = OpenToRead(held.Get(), kMarker.data());
+  if (file.IsOpen()) {
+    if (::fstat(file.Get(), &status) != 0) Fail(marker, "cannot be read");
+    if (!S_ISREG(status.st_mode) || file.Read(kMarkerText.size() + 1, marker) != kMarkerText) {
+      refuse();
+    }
+    return {std::move(held), look, true};
+  }
+  if (errno == ELOOP) refuse();
+  if (errno != ENOENT) Fail(marker, "cannot be read");
+  if (HoldsMoreThanAMarkerCutShort(held.Get(), directory)) {
+    if (::fstatat(held.Get(), kOldList.data(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+      throw FileError(directory,
+                      "was written by an older qelgen, which did not mark it as its own: remove "
+                      "it, and qelgen writes it anew");
+    }
+    throw FileError(directory, "is not qelgen's, as it is not empty and has no marker " +
+                                   std::string(kMarker) + ": move it away");
+  }
+  return {std::move(held), look, false};
+}
+
+// The names on the path of the output below its root, but `.`.
+std::vector<fs::path> PartsOf(const fs::path& output) {
+  std::vector<fs::path> parts;
+  for (const fs::path& part : output.relative_path()) {
+    if (!part.empty() && part != ".") parts.push_back(part);
+  }
+  return parts;
+}
+
+// The directory `part` in `current`, followed as the system follows a path, or none where it is
+// missing. A link that leads nowhere is a fault of the path; anything else that stands there since
+// it was looked for is another run's, made as this one would make it.
+Descriptor OpenOnThePath(int current, const std::string& part, const fs::path& path) {
+  Descriptor next(::openat(current, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (next.IsOpen()) return next;
+  struct stat status = {};
+  if (errno != ENOENT || (::fstatat(current, part.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          S_ISLNK(status.st_mode))) {
+    Fail(path, "cannot be read");
+  }
+  return {};
+}
+
+// Where the path ended, in `current`, reached from `parent` by `name`: the directory beneath which
+// the output is made or opened.
+void StandAtTheEnd(Destination& destination, Descriptor current, const fs::path& currentPath,
+                   Descriptor parent, const std::string& name) {
+  if (destination.names.empty() && !name.empty()) {
+    // A `..` took back the missing names after the output's own.
+    destination.standing = std::move(parent);
+    destination.standingPath = currentPath.parent_path();
+    destination.names.push_back(name);
+  } else {
+    destination.standing = std::move(current);
+    destination.standingPath = currentPath;
+  }
+}
+
 }  // namespace
 
 [[noreturn]] void RefuseOverlap(const SchemaPlace& place, Overlap overlap, const fs::path& path,
@@ -104,10 +237,7 @@ Destination Resolve(const fs::path& output) {
   fs::path& path = destination.directory;
   std::vector<std::string>& missing = destination.names;
   path = output.root_path();
-  std::vector<fs::path> parts;
-  for (const fs::path& part : output.relative_path()) {
-    if (!part.empty() && part != ".") parts.push_back(part);
-  }
+  const std::vector<fs::path> parts = PartsOf(output);
   // The directory that the path has led to, and its name in the one before, where it has one.
   Descriptor current(::open(path.empty() ? "." : path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!current.IsOpen()) Fail(path.empty() ? "." : path, "cannot be read");
@@ -129,33 +259,17 @@ Destination Resolve(const fs::path& output) {
       missing.push_back(part);
       return destination;
     }
-    if (missing.empty()) {
-      Descriptor next(::openat(current.Get(), part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-      struct stat status = {};
-      // A link that leads nowhere is a fault of the path; anything else that stands there since
-      // it was looked for is another run's, made as this one would make it.
-      if (next.IsOpen() || errno != ENOENT ||
-          (::fstatat(current.Get(), part.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISLNK(status.st_mode))) {
-        if (!next.IsOpen()) Fail(path, "cannot be read");
-        parent = std::exchange(current, std::move(next));
-        name = part;
-        currentPath = path;
-        continue;
-      }
+    if (Descriptor next;
+        missing.empty() && (next = OpenOnThePath(current.Get(), part, path)).IsOpen()) {
+      parent = std::exchange(current, std::move(next));
+      name = part;
+      currentPath = path;
+      continue;
     }
     if (part.size() > NAME_MAX) throw FileError(path, "has a longer name than the system takes");
     missing.push_back(part);
   }
-  if (missing.empty() && !name.empty()) {
-    // A `..` took back the missing names after the output's own.
-    destination.standing = std::move(parent);
-    destination.standingPath = currentPath.parent_path();
-    missing.push_back(name);
-  } else {
-    destination.standing = std::move(current);
-    destination.standingPath = currentPath;
-  }
+  StandAtTheEnd(destination, std::move(current), currentPath, std::move(parent), name);
   if (path.empty()) path = ".";
   return destination;
 }
@@ -165,88 +279,21 @@ Destination Resolve(const fs::path& output) {
 // and a directory of the schema, having written nothing.
 Claimed Claim(Destination& destination, const SchemaPlaces& schema) {
   const fs::path& directory = destination.directory;
-  const fs::path marker = directory / kMarker;
-  const auto refuse = [&] {
-    throw FileError(marker,
-                    "is not the marker that qelgen writes in a directory of its own: move the "
-                    "directory away");
-  };
   bool told = false;
   for (int looked = 0; looked < kLooks; ++looked) {
     if (destination.names.size() > 1) MakeMissing(destination, schema);
-    const bool isNamed = !destination.names.empty();
-    const int standing = destination.standing.Get();
-    const char* const name = isNamed ? destination.names.back().c_str() : ".";
-    Descriptor held = isNamed
-                          ? OpenBeneath(standing, name)
-                          : Descriptor(::openat(standing, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat status = {};
-    if (!held.IsOpen()) {
-      const int fault = errno;
-      if (!isNamed) Fail(directory, "cannot be read");
-      if (fault == ENOENT) {
-        // None stands there, or another run has made it since it was looked for: make it, where
-        // it is still missing, and open it again.
-        MakeMissing(destination, schema);
-        continue;
-      }
-      if (::fstatat(standing, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT) continue;  // Removed since it was opened: look again.
-        Fail(directory, "cannot be read");
-      }
-      if (S_ISLNK(status.st_mode)) {
-        throw FileError(directory, "is a link, where the directory of generated files belongs");
-      }
-      if (!S_ISDIR(status.st_mode)) {
-        throw FileError(directory, "is a file, where the directory of generated files belongs");
-      }
-      errno = fault;
-      Fail(directory, "cannot be read");
-    }
-    if (::flock(held.Get(), LOCK_EX | LOCK_NB) != 0) {
-      if (errno != EWOULDBLOCK && errno != EINTR) Fail(directory, "cannot be locked");
-      if (!std::exchange(told, true)) {
-        Say(directory.string() +
-            ": note: waiting for another run of qelgen, which writes this directory");
-      }
-      while (::flock(held.Get(), LOCK_EX) != 0) {
-        if (errno != EINTR) Fail(directory, "cannot be locked");
-      }
-    }
-    // While this run waited, another may have removed the directory and made it anew.
-    struct stat standingThere = {};
-    if (::fstat(held.Get(), &status) != 0) Fail(directory, "cannot be read");
-    if (isNamed && ::fstatat(standing, name, &standingThere, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno == ENOENT) continue;
-      Fail(directory, "cannot be read");
-    }
-    if (isNamed && IdentityOf(standingThere) != IdentityOf(status)) continue;
+    Descriptor held = OpenTheOutput(destination, schema);
+    if (!held.IsOpen()) continue;
+    Lock(held.Get(), directory, told);
+    if (!IsStillThere(destination, held.Get())) continue;
     const auto named = [&] { return directory; };
     const Look look = LookAt(held.Get(), "", named);
     // One made where it was missing is on its holder's mount, as nothing was bound there before.
-    if (destination.isMade) RefuseAMount(look, LookAt(standing, "", named), named);
+    if (destination.isMade) {
+      RefuseAMount(look, LookAt(destination.standing.Get(), "", named), named);
+    }
     RefuseAnOverlap(schema, look.identity, Overlap::kOutput, named, true);
-
-    const Descriptor file = OpenToRead(held.Get(), kMarker.data());
-    if (file.IsOpen()) {
-      if (::fstat(file.Get(), &status) != 0) Fail(marker, "cannot be read");
-      if (!S_ISREG(status.st_mode) || file.Read(kMarkerText.size() + 1, marker) != kMarkerText) {
-        refuse();
-      }
-      return {std::move(held), look, true};
-    }
-    if (errno == ELOOP) refuse();
-    if (errno != ENOENT) Fail(marker, "cannot be read");
-    if (HoldsMoreThanAMarkerCutShort(held.Get(), directory)) {
-      if (::fstatat(held.Get(), kOldList.data(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
-        throw FileError(directory,
-                        "was written by an older qelgen, which did not mark it as its own: "
-                        "remove it, and qelgen writes it anew");
-      }
-      throw FileError(directory, "is not qelgen's, as it is not empty and has no marker " +
-                                     std::string(kMarker) + ": move it away");
-    }
-    return {std::move(held), look, false};
+    return Owned(std::move(held), look, directory);
   }
   throw FileError(directory, "changed each time qelgen looked at it, " + std::to_string(kLooks) +
                                  " times: run qelgen again once nothing else changes it");
