@@ -1731,6 +1731,43 @@ TEST(Generator, ListsTheEnumerationsOfRandomSelectsAsAPlainWalkDoes) {
   }
 }
 
+// The plan is a function of what the walk met and of the files to write, touching no file system:
+// what is no longer written goes, deepest first, and a link or another file where a directory
+// belongs among it; a directory is made where none stands; a file is written where it is missing
+// or differs. A scratch file that a stopped run left goes without a word.
+TEST(Generator, PlansFromWhatTheWalkMetAlone) {
+  using Kind = Entry::Kind;
+  const std::vector<Entry> standing = {{"a", Kind::kDirectory},
+                                       {"a/x.h", Kind::kFile, true},
+                                       {"a/old.h", Kind::kFile, false, true},
+                                       {"a/notes.txt", Kind::kFile},
+                                       {"a/.qelgen-new", Kind::kFile},
+                                       {"gone", Kind::kDirectory},
+                                       {"gone/y.h", Kind::kFile, false, true},
+                                       {"b", Kind::kOther},
+                                       {"c.h", Kind::kFile}};
+  const Files files = {{"a/x.h", "x"}, {"b/z.h", "z"}, {"c.h", "c"}, {"d/e/f.h", "f"}};
+  const Plan plan = PlanWriting(standing, files);
+  EXPECT_THAT(plan.stale,
+              testing::ElementsAre(std::pair<std::string, bool>{"gone/y.h", false},
+                                   std::pair<std::string, bool>{"gone", true},
+                                   std::pair<std::string, bool>{"b", false},
+                                   std::pair<std::string, bool>{"a/old.h", false},
+                                   std::pair<std::string, bool>{"a/notes.txt", false},
+                                   std::pair<std::string, bool>{"a/.qelgen-new", false}));
+  EXPECT_THAT(plan.newDirectories, testing::ElementsAre("b", "d", "d/e"));
+  std::vector<std::string> changed;
+  for (const auto* file : plan.changed) changed.push_back(file->first);
+  EXPECT_THAT(changed, testing::ElementsAre("b/z.h", "c.h", "d/e/f.h"));
+  const auto counted = [](const Changed& kind) {
+    return std::to_string(kind.count) + ' ' + kind.first;
+  };
+  EXPECT_EQ(counted(plan.changes.made), "2 b/z.h");
+  EXPECT_EQ(counted(plan.changes.writtenAgain), "1 c.h");
+  EXPECT_EQ(counted(plan.changes.removed), "2 a/old.h");
+  EXPECT_EQ(counted(plan.changes.strays), "2 a/notes.txt");
+}
+
 TEST(Generator, TouchesOnlyWhatChanged) {
   const Scratch scratch("qelgen-changed");
   const fs::path& out = scratch.out;
