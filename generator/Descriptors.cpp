@@ -62,22 +62,16 @@ std::string Descriptor::ReadAll(const fs::path& path) const {
   return text;
 }
 
-// The directory `name` in the one that `directory` holds, never by a link, or none, with errno.
 Descriptor OpenBeneath(int directory, const char* name, int flags) {
   return Descriptor(::openat(directory, name, flags | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-// The file `name` in `directory`, opened to be read, or none; a link only where `followsALink`.
-// Not blocking, so that a pipe that stands for a file is not waited for.
 Descriptor OpenToRead(int directory, const char* name, bool followsALink) {
   return Descriptor(
       ::openat(directory, name,
                O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followsALink ? 0 : O_NOFOLLOW)));
 }
 
-// Makes the file `name` in `directory`, where nothing stands, so that no other name of a file is
-// written, and reports `path`, the place that it is written for, where it cannot be written whole:
-// also where closing it fails, as a filesystem over a network says of a write that it lost.
 void Write(int directory, const char* name, std::string_view text, const fs::path& path) {
   Descriptor file(
       ::openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
@@ -91,24 +85,20 @@ void Write(int directory, const char* name, std::string_view text, const fs::pat
   if (!file.Close()) Fail(path, "cannot be written");
 }
 
-// Renames what was made beside `name` in `directory` into its place, `path`, or fails with `what`.
 void RenameIntoPlace(int directory, const char* name, const fs::path& path, const char* what) {
   if (::renameat(directory, kScratch.data(), directory, name) != 0) Fail(path, what);
 }
 
-// Writes `text` beside `name` in `directory`, and renames it into its place, `path`.
 void WriteBeside(int directory, const char* name, std::string_view text, const fs::path& path,
                  const char* failure) {
   Write(directory, kScratch.data(), text, path);
   RenameIntoPlace(directory, name, path, failure);
 }
 
-// The type of a directory's entry, as the directory tells it, of a file of this mode.
 unsigned char TypeOf(mode_t mode) {
   return S_ISDIR(mode) ? DT_DIR : S_ISLNK(mode) ? DT_LNK : S_ISREG(mode) ? DT_REG : DT_UNKNOWN;
 }
 
-// The names that a directory holds, but `.` and `..`, each with the type that the directory tells.
 Names NamesIn(int directory, const fs::path& path) {
   const int descriptor = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* const opened = descriptor < 0 ? nullptr : ::fdopendir(descriptor);
@@ -168,9 +158,6 @@ std::string_view MountFault(const Look& look, const Look& parent) {
   return {};
 }
 
-// Makes the directory `name` in `directory`, where nothing stands or, where `mayStand`, where
-// another run made it, and opens it; reports `path`, its place, where either fails. What was
-// bound or mounted there since it was made is refused, before anything is written into it.
 Descriptor MakeBeneath(int directory, const char* name, const fs::path& path, bool mayStand) {
   if (::mkdirat(directory, name, 0777) != 0 && !(mayStand && errno == EEXIST)) {
     Fail(path, "cannot be made");

@@ -27,6 +27,7 @@ enum class Overlap { kHeld, kOutput, kHolder };
 [[noreturn]] void RefuseOverlap(const SchemaPlace& place, Overlap overlap, const fs::path& path,
                                 bool isDirectory);
 
+// Refuses `identity`, at `path`, where the schema was read from it.
 template <class Path>
 void RefuseAnOverlap(const SchemaPlaces& schema, const Identity& identity, Overlap overlap,
                      const Path& path, bool isDirectory) {

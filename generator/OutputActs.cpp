@@ -101,8 +101,6 @@ int Directories::At(const std::string& path) {
   return open_.emplace(path, std::move(directory)).first->second.Get();
 }
 
-// Each directory in which something is made, replaced or removed must let it be, and what is
-// removed or replaced must bear no mark that keeps it.
 void RefuseWhatCannotBeWritten(const Plan& plan, bool marksIt, const Walked& walked,
                                Directories& directories, const fs::path& output) {
   std::set<std::string> touched;

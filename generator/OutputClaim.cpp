@@ -274,9 +274,6 @@ Destination Resolve(const fs::path& output) {
   return destination;
 }
 
-// Opens the output directory and locks it, waiting while another run holds it, once it is known to
-// be qelgen's: one that it marked, or an empty one, or none, which it makes. Refuses anything else,
-// and a directory of the schema, having written nothing.
 Claimed Claim(Destination& destination, const SchemaPlaces& schema) {
   const fs::path& directory = destination.directory;
   bool told = false;

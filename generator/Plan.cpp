@@ -37,7 +37,6 @@ std::string Clause(const Changed& changed, const fs::path& output, const std::st
 
 }  // namespace
 
-// Whether `path` is of the files that a stopped run left beside their places.
 bool IsScratch(const std::string& path) {
   for (std::size_t at = 0;;) {
     const std::size_t slash = path.find('/', at);
