@@ -920,6 +920,18 @@ std::string DescribedBy(const seccomp_notif& call) {
   return {target.data(), static_cast<std::size_t>(std::max<ssize_t>(length, 0))};
 }
 
+// The name that the second argument of a held call points to, read in the memory of its process.
+std::string NamedBy(const seccomp_notif& call) {
+  std::array<char, NAME_MAX + 1> name = {};
+  const std::string memory = "/proc/" + std::to_string(call.pid) + "/mem";
+  const int descriptor = open(memory.c_str(), O_RDONLY | O_CLOEXEC);
+  const ssize_t length =
+      pread(descriptor, name.data(), name.size() - 1, static_cast<off_t>(call.data.args[1]));
+  close(descriptor);
+  return {name.data(),
+          strnlen(name.data(), static_cast<std::size_t>(std::max<ssize_t>(length, 0)))};
+}
+
 // A directory of the output swapped for a link while a run works, held at its first removal or
 // rename, leads nothing of the run to where the link leads: it acts on the directories that its
 // walk checked, through their descriptors, or stops. A run after it mends the output.
@@ -1134,8 +1146,7 @@ TEST(Generator, RefusesADirectoryBoundOverOneThatItMade) {
           {SYS_mkdirat, SYS_openat}, [&] { written = Written(out, files); },
           [&](const seccomp_notif& call) {
             if (call.data.nr == SYS_mkdirat && ++made == time) {
-              // The run is a thread of this process, so its name is read where it stands.
-              bound = DescribedBy(call) + '/' + reinterpret_cast<const char*>(call.data.args[1]);
+              bound = DescribedBy(call) + '/' + NamedBy(call);
             } else if (call.data.nr == SYS_openat && !bound.empty()) {
               if (mount(scratch.elsewhere.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) != 0) {
                 written = "not bound";
@@ -1144,7 +1155,7 @@ TEST(Generator, RefusesADirectoryBoundOverOneThatItMade) {
             }
             return 0;
           });
-      if (!held) return std::string("skip: the system cannot hold a call here");
+      if (!held) return {"skip: the system cannot hold a call here"};
       return made < time ? "done" : written;
     });
     if (said.starts_with("skip: ")) GTEST_SKIP() << said.substr(6);
