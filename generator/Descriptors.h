@@ -30,6 +30,7 @@ constexpr std::string_view kScratch = ".qelgen-new";
 // Throws the fault of `path`: `what`, and the reason that errno gives.
 [[noreturn]] void Fail(const fs::path& path, const std::string& what);
 
+// Where the file that `status` describes stands.
 Identity IdentityOf(const struct stat& status);
 
 // The path of the directory that holds `path`, relative to the same, and its name there.
@@ -39,8 +40,8 @@ std::string NameOf(const std::string& path);
 // `path` below `directory`, or `directory` itself where `path` is empty.
 fs::path Below(const fs::path& directory, const std::string& path);
 
-// `path`, or what a function that makes it makes, where it is needed: a path costs more to make
-// than to read a file of the output.
+// `path`, or what it makes where it is a function: a path is made only to say a fault, as making
+// one for each file that a walk reads costs more than the read.
 template <class Path>
 fs::path Named(const Path& path) {
   if constexpr (std::is_invocable_v<const Path&>) {

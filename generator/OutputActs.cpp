@@ -1,3 +1,5 @@
+// What a run does in the output, once it has checked that it can: the marker, the removals, the
+// new directories and the changed files.
 #include <set>
 
 #include "Output.h"

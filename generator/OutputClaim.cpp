@@ -1,3 +1,5 @@
+// The output directory found on its path, made where it is missing, locked and claimed as
+// qelgen's, or refused.
 #include <QelBase/internal/Escape.h>
 
 #include <sys/file.h>

@@ -1,3 +1,4 @@
+// The walk of the output directory, which checks each entry as it meets it.
 #include <dirent.h>
 
 #include "Output.h"

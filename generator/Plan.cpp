@@ -1,3 +1,4 @@
+// What a run changes, planned from what its walk met, and said; no file system is touched here.
 #include <QelBase/internal/Escape.h>
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The schema's reading: every *.schema file below its directory, its links read as what they lead
+// to, and the names of what it read checked for the build.
 #include <dirent.h>
 
 #include <algorithm>
