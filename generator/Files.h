@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -97,15 +98,15 @@ struct Entry {
   enum class Kind { kDirectory, kFile, kOther };  // A file is a regular one; a link is another.
   std::string path;
   Kind kind = Kind::kOther;
-  bool isCurrent = false;  // A file that holds what qelgen makes of its path.
-  bool isMarked = false;   // A file that begins as a generated file does.
+  bool isCurrent = false;          // A file that holds what qelgen makes of its path.
+  bool beginsAsGenerated = false;  // A file that begins as a generated file does.
 };
 
 /// What making a directory that holds `standing` hold `files` changes.
 struct Plan {
   std::vector<std::pair<std::string, bool>> stale;  // Each with whether it is a directory, deepest
                                                     // first: what it writes no longer.
-  std::vector<std::string> newDirectories;          // Each after those above it.
+  std::set<std::string> newDirectories;             // Each after those above it.
   std::vector<Files::const_pointer> changed;        // In order of their paths.
   Changes changes;
 };

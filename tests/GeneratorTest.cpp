@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <linux/filter.h>
+#include <linux/fs.h>
 #include <linux/seccomp.h>
 #include <poll.h>
 #include <sched.h>
@@ -339,6 +340,12 @@ TEST(Generator, RefusesWhatIsNotItsOwnBeforeWriting) {
       {"a directory for a marker",
        [&](const Scratch& s) { make(s.out / kMarker / "notes.txt", "mine"); }, ".qelgen",
        notTheMarker},
+      // A file of the name of the one beside the marker's place is qelgen's only where it holds
+      // the start of the marker, as a run stopped while writing the marker leaves it.
+      {"a user's file of the name of qelgen's scratch",
+       [&](const Scratch& s) { make(s.out / ".qelgen-new", "mine"); }, "", notOurs},
+      {"the marker with more after it, of the name of qelgen's scratch",
+       [&](const Scratch& s) { make(s.out / ".qelgen-new", marker + "mine"); }, "", notOurs},
       {"a pipe for a marker",
        [](const Scratch& s) {
          fs::create_directories(s.out);
@@ -756,6 +763,27 @@ TEST(Generator, MendsARunThatWasStoppedAtAnyStep) {
   }
 }
 
+// The path of the file whose descriptor is the first argument of a held call.
+std::string DescribedBy(const seccomp_notif& call) {
+  std::array<char, PATH_MAX> target = {};
+  const std::string descriptor = "/proc/" + std::to_string(call.pid) + "/fd/" +
+                                 std::to_string(static_cast<int>(call.data.args[0]));
+  const ssize_t length = readlink(descriptor.c_str(), target.data(), target.size() - 1);
+  return {target.data(), static_cast<std::size_t>(std::max<ssize_t>(length, 0))};
+}
+
+// The name that the second argument of a held call points to, read in the memory of its process.
+std::string NamedBy(const seccomp_notif& call) {
+  std::array<char, NAME_MAX + 1> name = {};
+  const std::string memory = "/proc/" + std::to_string(call.pid) + "/mem";
+  const int descriptor = open(memory.c_str(), O_RDONLY | O_CLOEXEC);
+  const ssize_t length =
+      pread(descriptor, name.data(), name.size() - 1, static_cast<off_t>(call.data.args[1]));
+  close(descriptor);
+  return {name.data(),
+          strnlen(name.data(), static_cast<std::size_t>(std::max<ssize_t>(length, 0)))};
+}
+
 // A directory of the output swapped for a link while a run works, held at its first removal or
 // rename, leads nothing of the run to where the link leads: it acts on the directories that its
 // walk checked, through their descriptors, or stops. A run after it mends the output.
@@ -811,12 +839,7 @@ TEST(Generator, RenamesNoFileIntoPlaceWhoseCloseFailed) {
   const bool held = HoldingCalls(
       {SYS_close}, [&] { said = Written(out, FilesOf(kSchemaAfter)); },
       [](const seccomp_notif& call) {
-        std::array<char, PATH_MAX> target = {};
-        const std::string descriptor = "/proc/" + std::to_string(call.pid) + "/fd/" +
-                                       std::to_string(static_cast<int>(call.data.args[0]));
-        const ssize_t length = readlink(descriptor.c_str(), target.data(), target.size() - 1);
-        const std::string_view path(target.data(), std::max<ssize_t>(length, 0));
-        return path.find("/.qelgen-new") != std::string_view::npos ? EIO : 0;
+        return DescribedBy(call).find("/.qelgen-new") != std::string::npos ? EIO : 0;
       });
   if (!held) GTEST_SKIP() << "The system cannot hold a call here: " << std::strerror(errno);
   // Named by its own place, not by the scratch beside it.
@@ -825,6 +848,81 @@ TEST(Generator, RenamesNoFileIntoPlaceWhoseCloseFailed) {
   const fs::path named = said.substr(0, said.size() - kFault.size());
   EXPECT_TRUE(FilesOf(kSchemaAfter).contains(named.lexically_relative(out).string())) << said;
   EXPECT_EQ(ReadFile(out / "entities/area/A.h"), before.at("entities/area/A.h"));
+}
+
+// Each call that a run makes on the file system, failed in turn, either lets the run go on or
+// ends it with that call's own reason: never with another's, such as "Success" where a later call
+// cleared the reason. Into an output that stands, and into one missing with its parents.
+TEST(Generator, EndsWithTheReasonOfTheCallThatFailed) {
+  const std::vector<long> calls = {SYS_openat,    SYS_statx,      SYS_newfstatat,
+                                   SYS_fstat,     SYS_flock,      SYS_getdents64,
+                                   SYS_mkdirat,   SYS_read,       SYS_write,
+                                   SYS_close,     SYS_unlinkat,   SYS_renameat2,
+#ifdef SYS_renameat
+                                   SYS_renameat,
+#endif
+                                   SYS_faccessat, SYS_faccessat2, SYS_name_to_handle_at};
+  const Files before = FilesOf(kSchemaBefore);
+  const Files after = FilesOf(kSchemaAfter);
+  for (const bool stands : {true, false}) {
+    for (const long failed : calls) {
+      // The errno that the call fails with: one that no run meets of itself.
+      const int fault = failed == SYS_openat ? EMFILE : EIO;
+      for (int time = 1;; ++time) {
+        const Scratch scratch("qelgen-failed-call");
+        const fs::path out = stands ? scratch.out : scratch.root / "made/deeper/out";
+        if (stands) WriteGeneratedFiles(out, before);
+        int seen = 0;
+        std::string said;
+        const bool held = HoldingCalls(
+            calls, [&] { said = Written(out, after); },
+            [&](const seccomp_notif& call) {
+              return static_cast<long>(call.data.nr) == failed && ++seen == time ? fault : 0;
+            });
+        if (!held) GTEST_SKIP() << "The system cannot hold a call here: " << std::strerror(errno);
+        if (seen < time) break;
+        if (said != "written") {
+          EXPECT_THAT(said, testing::EndsWith(std::string(": ") + std::strerror(fault)))
+              << "call " << failed << ", time " << time
+              << (stands ? "" : ", into a missing output");
+        }
+      }
+    }
+  }
+}
+
+// A generated file that cannot be read is a fault, said with the system's reason before anything
+// changes, never a file that differed; a file that qelgen does not make and cannot read is a
+// stray as any other, and removed.
+TEST(Generator, SaysAGeneratedFileThatCannotBeRead) {
+  struct Unreadable {
+    const char* path;  // Below the output, whose reads fail.
+    const char* said;  // After the output's path, or "written".
+  };
+  const std::vector<Unreadable> cases = {
+      {"entities/area/A.h", "/entities/area/A.h: error: cannot be read: Input/output error"},
+      {"types/old.h", "written"}};
+  const Files files = FilesOf(kSchemaBefore);
+  for (const Unreadable& unreadable : cases) {
+    const Scratch scratch("qelgen-unreadable-file");
+    const fs::path& out = scratch.out;
+    WriteGeneratedFiles(out, files);
+    std::ofstream(out / "types/old.h") << kGeneratedMark << "types.schema";
+    const auto tree = Snapshot(out);
+    const std::string failing = (out / unreadable.path).string();
+    std::string said;
+    const bool held = HoldingCalls(
+        {SYS_read}, [&] { said = Written(out, files); },
+        [&](const seccomp_notif& call) { return DescribedBy(call) == failing ? EIO : 0; });
+    if (!held) GTEST_SKIP() << "The system cannot hold a call here: " << std::strerror(errno);
+    if (std::string_view(unreadable.said) == "written") {
+      EXPECT_EQ(said, "written") << unreadable.path;
+      EXPECT_FALSE(fs::exists(out / unreadable.path)) << unreadable.path;
+    } else {
+      EXPECT_EQ(said, out.string() + unreadable.said) << unreadable.path;
+      EXPECT_EQ(Snapshot(out), tree) << unreadable.path;
+    }
+  }
 }
 
 // What `Written` says on a kernel older than `statx`, which fails it with ENOSYS.
@@ -875,6 +973,52 @@ TEST(Generator, RefusesABindMountWithoutTheTableOfMounts) {
                         "alone: unmount it or move it away")
         << kernel.name;
     EXPECT_EQ(Snapshot(scratch.root), tree) << kernel.name;
+  }
+}
+
+// A directory bound over one that the run has just made, before the run opens it, is refused
+// before anything is written into it, wherever the run makes one: the output's missing parents,
+// the output itself, a new directory beside its place and one within that. Only root, in a
+// namespace of mounts of its own, can bind one.
+TEST(Generator, RefusesADirectoryBoundOverOneThatItMade) {
+  const Files files = FilesOf(kSchemaAfter);
+  for (int time = 1;; ++time) {
+    const Scratch scratch("qelgen-bound-made");
+    const fs::path out = scratch.root / "made/deeper/out";
+    const auto outside = Snapshot(scratch.elsewhere);
+    const std::string said = InAChild([&]() -> std::string {
+      if (unshare(CLONE_NEWNS) != 0 ||
+          mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return std::string("skip: a directory cannot be bound here: ") + std::strerror(errno);
+      }
+      int made = 0;
+      std::string bound;  // The directory that the run made last, till a directory is bound there.
+      std::string written;
+      const bool held = HoldingCalls(
+          {SYS_mkdirat, SYS_openat}, [&] { written = Written(out, files); },
+          [&](const seccomp_notif& call) {
+            if (call.data.nr == SYS_mkdirat && ++made == time) {
+              bound = DescribedBy(call) + '/' + NamedBy(call);
+            } else if (call.data.nr == SYS_openat && !bound.empty()) {
+              if (mount(scratch.elsewhere.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+                written = "not bound";
+              }
+              bound.clear();
+            }
+            return 0;
+          });
+      if (!held) return {"skip: the system cannot hold a call here"};
+      return made < time ? "done" : written;
+    });
+    if (said.starts_with("skip: ")) GTEST_SKIP() << said.substr(6);
+    if (said == "done") break;
+    EXPECT_THAT(said, testing::AllOf(testing::StartsWith(scratch.root.string()),
+                                     testing::EndsWith(": error: is where another filesystem is "
+                                                       "mounted, which qelgen leaves alone: "
+                                                       "unmount it or move it away")))
+        << "bound over what its mkdirat number " << time << " made";
+    EXPECT_EQ(Snapshot(scratch.elsewhere), outside)
+        << "bound over what its mkdirat number " << time << " made";
   }
 }
 
@@ -937,6 +1081,80 @@ TEST(Generator, FindsAnUnreadableDirectoryBeforeWriting) {
   EXPECT_EQ(report, (out / "stale").string() + ": error: cannot be read: Permission denied");
   fs::permissions(out / "stale", fs::perms::owner_all);
   EXPECT_EQ(Snapshot(out), tree);
+}
+
+// A link of the schema that the system may not follow, as the user may not enter where it leads,
+// is a fault of the call, as an unreadable directory is; not the schema's, as a link that leads
+// nowhere is. Root enters any directory, so the run drops to another user where the test runs as
+// root.
+TEST(Generator, SaysALinkOfTheSchemaThatMayNotBeFollowedAsAFaultOfTheCall) {
+  const Scratch scratch("qelgen-locked-link");
+  const fs::path schema = scratch.root / "schema";
+  fs::create_directories(schema / "types");
+  std::ofstream(schema / "types/t.schema") << "enumeration E\n  X";
+  const fs::path locked = scratch.root / "locked";
+  fs::create_directories(locked / "inside");
+  fs::permissions(locked, fs::perms::owner_all);
+  fs::create_symlink(locked / "inside", schema / "locked");
+  const std::string said = InAChild([&]() -> std::string {
+    if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) return "no other user";
+    const Outcome outcome = GenerateSources(schema, scratch.root / "out", {});
+    return std::to_string(static_cast<int>(outcome.status)) + ' ' + outcome.report;
+  });
+  EXPECT_EQ(said, "2 " + (schema / "locked").string() +
+                      ": error: is a link that cannot be followed: Permission denied");
+}
+
+// What a run would remove or replace, and each directory that it acts in, is checked for a mark
+// that keeps it, append-only or immutable, before anything changes: where a directory's mark kept
+// only what it holds, the run removed strays in other directories before it failed there.
+TEST(Generator, RefusesWhatAMarkKeepsBeforeChangingAnything) {
+  struct Marked {
+    const char* what;
+    const char* path;  // Below the output.
+    int mark;
+    const char* reason;
+  };
+  constexpr const char* kAppendOnly =
+      "is marked append-only, which lets nothing remove or replace it or what it holds: clear the "
+      "mark with chattr -a";
+  constexpr const char* kImmutable =
+      "is marked immutable, which lets nothing change it or what it holds: clear the mark with "
+      "chattr -i";
+  const std::vector<Marked> cases = {
+      {"a directory that holds a file that it writes no longer", "entities/area", FS_APPEND_FL,
+       kAppendOnly},
+      {"a file that it writes no longer", "types/E.h", FS_IMMUTABLE_FL, kImmutable},
+      {"a file that it replaces", "entities/area/A.h", FS_APPEND_FL, kAppendOnly},
+      {"the output itself", "", FS_IMMUTABLE_FL, kImmutable}};
+  const Files before = FilesOf(kSchemaBefore);
+  const Files after = FilesOf(kSchemaAfter);
+  for (const Marked& marked : cases) {
+    const Scratch scratch("qelgen-marked");
+    const fs::path& out = scratch.out;
+    WriteGeneratedFiles(out, before);
+    std::ofstream(out / "stray.txt") << "stray";
+    const fs::path path = *marked.path == '\0' ? out : out / marked.path;
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0) << marked.what;
+    int flags = 0;
+    const auto mark = [&](int with) {
+      flags = with;
+      return ioctl(descriptor, FS_IOC_SETFLAGS, &flags);
+    };
+    int held = 0;
+    if (ioctl(descriptor, FS_IOC_GETFLAGS, &held) != 0 || mark(held | marked.mark) != 0) {
+      const std::string reason = std::strerror(errno);
+      close(descriptor);
+      GTEST_SKIP() << "The filesystem takes no such mark here: " << reason;
+    }
+    const auto tree = Snapshot(scratch.root);
+    const std::string said = Written(out, after);
+    EXPECT_EQ(Snapshot(scratch.root), tree) << marked.what;
+    EXPECT_EQ(mark(held), 0) << marked.what;
+    close(descriptor);
+    EXPECT_EQ(said, path.string() + ": error: " + marked.reason) << marked.what;
+  }
 }
 
 // What a run that waits for another says, after the directory.
@@ -1011,6 +1229,32 @@ TEST(Generator, TakesTurnsWithRunsAtOnce) {
   }
   WriteGeneratedFiles(out, schemas[1]);
   EXPECT_EQ(Snapshot(out), FreshTree(schemas[1]));
+}
+
+// A run whose output is replaced each time it takes the lock, as by another that removes it and
+// makes it anew without end, gives up after a few looks, and says so.
+TEST(Generator, GivesUpAnOutputThatChangesEachTimeItLooks) {
+  const Scratch scratch("qelgen-changing");
+  const fs::path& out = scratch.out;
+  const Files files = FilesOf(kSchemaBefore);
+  WriteGeneratedFiles(out, files);
+  int swaps = 0;
+  std::string said;
+  const bool held = HoldingCalls(
+      {SYS_flock}, [&] { said = Written(out, files); },
+      [&](const seccomp_notif&) {
+        // Enough that a run which looked without end would find it at last, and be done.
+        if (swaps < 20) {
+          fs::rename(out, scratch.root / ("moved" + std::to_string(swaps++)));
+          fs::create_directory(out);
+        }
+        return 0;
+      });
+  if (!held) GTEST_SKIP() << "The system cannot hold a call here: " << std::strerror(errno);
+  EXPECT_EQ(said, out.string() +
+                      ": error: changed each time qelgen looked at it, 5 times: run qelgen again "
+                      "once nothing else changes it");
+  EXPECT_EQ(swaps, 5);
 }
 
 // The output holds no other filesystem for qelgen to empty: a directory where one is mounted, or
@@ -1348,6 +1592,43 @@ TEST(Generator, ListsTheEnumerationsOfRandomSelectsAsAPlainWalkDoes) {
           << schema;
     }
   }
+}
+
+// The plan is a function of what the walk met and of the files to write, touching no file system:
+// what is no longer written goes, deepest first, and a link or another file where a directory
+// belongs among it; a directory is made where none stands; a file is written where it is missing
+// or differs. A scratch file that a stopped run left goes without a word.
+TEST(Generator, PlansFromWhatTheWalkMetAlone) {
+  using Kind = Entry::Kind;
+  const std::vector<Entry> standing = {{"a", Kind::kDirectory},
+                                       {"a/x.h", Kind::kFile, true},
+                                       {"a/old.h", Kind::kFile, false, true},
+                                       {"a/notes.txt", Kind::kFile},
+                                       {"a/.qelgen-new", Kind::kFile},
+                                       {"gone", Kind::kDirectory},
+                                       {"gone/y.h", Kind::kFile, false, true},
+                                       {"b", Kind::kOther},
+                                       {"c.h", Kind::kFile}};
+  const Files files = {{"a/x.h", "x"}, {"b/z.h", "z"}, {"c.h", "c"}, {"d/e/f.h", "f"}};
+  const Plan plan = PlanWriting(standing, files);
+  EXPECT_THAT(plan.stale,
+              testing::ElementsAre(std::pair<std::string, bool>{"gone/y.h", false},
+                                   std::pair<std::string, bool>{"gone", true},
+                                   std::pair<std::string, bool>{"b", false},
+                                   std::pair<std::string, bool>{"a/old.h", false},
+                                   std::pair<std::string, bool>{"a/notes.txt", false},
+                                   std::pair<std::string, bool>{"a/.qelgen-new", false}));
+  EXPECT_THAT(plan.newDirectories, testing::ElementsAre("b", "d", "d/e"));
+  std::vector<std::string> changed;
+  for (const auto* file : plan.changed) changed.push_back(file->first);
+  EXPECT_THAT(changed, testing::ElementsAre("b/z.h", "c.h", "d/e/f.h"));
+  const auto counted = [](const Changed& kind) {
+    return std::to_string(kind.count) + ' ' + kind.first;
+  };
+  EXPECT_EQ(counted(plan.changes.made), "2 b/z.h");
+  EXPECT_EQ(counted(plan.changes.writtenAgain), "1 c.h");
+  EXPECT_EQ(counted(plan.changes.removed), "2 a/old.h");
+  EXPECT_EQ(counted(plan.changes.strays), "2 a/notes.txt");
 }
 
 TEST(Generator, TouchesOnlyWhatChanged) {
