@@ -9,7 +9,8 @@ set(QEL_GENERATOR "" CACHE FILEPATH
 # qel_generate(<variable> <schema directory> <output directory>)
 #
 # Generates the sources of a schema when the project is configured, and sets <variable> to those
-# that the build compiles. A fault in the schema stops the configuration with qelgen's report.
+# that the build compiles, and <variable>_headers to the headers that qelgen wrote, which are the
+# ones to install. A fault in the schema stops the configuration with qelgen's report.
 #
 # The sources are written before the build begins, as files of the source tree are, so that the
 # build needs no list of them: it learns what includes what as it compiles. Which files there are,
@@ -68,8 +69,12 @@ function(qel_generate variable schema_dir output_dir)
   list(FILTER read INCLUDE REGEX "^read ")
   list(TRANSFORM read REPLACE "^read " "")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${files} ${read})
-  list(FILTER files INCLUDE REGEX "\\.cpp$")
-  set(${variable} ${files} PARENT_SCOPE)
+  set(sources ${files})
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  set(headers ${files})
+  list(FILTER headers INCLUDE REGEX "\\.h$")
+  set(${variable} ${sources} PARENT_SCOPE)
+  set(${variable}_headers ${headers} PARENT_SCOPE)
 endfunction()
 
 # The machine that builds, for which qelgen is built, as it runs there. In a cross build the

@@ -90,10 +90,17 @@ multi=$work/multi
 configure "$multi" -G "Ninja Multi-Config"
 grep -q "^-- Building qelgen" "$multi.log" || fail "qelgen was not built: $(cat "$multi.log")"
 rebuild "$multi"
+# A header that lies among the generated ones, and a link there, are no part of the installation.
+echo '#error' >"$multi/generated/QelKOVIX/stray.h"
+ln -s /usr/include/stdio.h "$multi/generated/QelKOVIX/types/straylink.h"
 cmake --install "$multi" --prefix "$work/before" >"$multi.log" 2>&1 ||
   fail "Installing what the plain build built failed: $(cat "$multi.log")"
 # Every header that qelgen writes is installed, in an area of any name.
 [ -e "$work/before/include/QelKOVIX/entities/internal/BOTH.h" ] || fail "An area was not installed"
+for stray in stray.h types/straylink.h; do
+  [ ! -e "$work/before/include/QelKOVIX/$stray" ] && [ ! -L "$work/before/include/QelKOVIX/$stray" ] ||
+    fail "$stray, which qelgen did not write, was installed"
+done
 build_hosts "$work/before"
 run_hosts "$work/before"
 
