@@ -10,7 +10,8 @@ set(QEL_GENERATOR "" CACHE FILEPATH
 #
 # Generates the sources of a schema when the project is configured, and sets <variable> to those
 # that the build compiles, and <variable>_headers to the headers that qelgen wrote, which are the
-# ones to install. A fault in the schema stops the configuration with qelgen's report.
+# ones to install. A fault in the schema stops the configuration with qelgen's report, and so does
+# a list that lacks what the build needs of every schema.
 #
 # The sources are written before the build begins, as files of the source tree are, so that the
 # build needs no list of them: it learns what includes what as it compiles. Which files there are,
@@ -73,8 +74,38 @@ function(qel_generate variable schema_dir output_dir)
   list(FILTER sources INCLUDE REGEX "\\.cpp$")
   set(headers ${files})
   list(FILTER headers INCLUDE REGEX "\\.h$")
+  qel_check_listing("${qelgen}" ${schema_dir} ${output_dir} "${sources}" "${headers}" "${read}")
   set(${variable} ${sources} PARENT_SCOPE)
   set(${variable}_headers ${headers} PARENT_SCOPE)
+endfunction()
+
+# The headers that qelgen writes for every schema, which the build and every host include.
+set(QEL_FRAME_HEADERS QelKOVIX.h frame/SchemaFingerprint.h visitor/EXPRESS_CLASSES_KOVIX_Visitor.h)
+
+# qel_check_listing(<qelgen> <schema directory> <output directory> <sources> <headers> <read>)
+#
+# Stops the configuration where what <qelgen> listed, once done, lacks what the build needs of
+# every schema: a source, the headers of QEL_FRAME_HEADERS and the schema directory among what it
+# read, which configures the project again when a file is added to it. Without them the build
+# would fail later at a missing header, or make a library without its classes.
+function(qel_check_listing qelgen schema_dir output_dir sources headers read)
+  set(missing)
+  if(NOT sources)
+    list(APPEND missing "a source to compile")
+  endif()
+  foreach(header IN LISTS QEL_FRAME_HEADERS)
+    if(NOT ${output_dir}/${header} IN_LIST headers)
+      list(APPEND missing "the header ${header}")
+    endif()
+  endforeach()
+  if(NOT schema_dir IN_LIST read)
+    list(APPEND missing "the schema directory ${schema_dir}, among what it read")
+  endif()
+  if(missing)
+    list(JOIN missing ", " missing)
+    message(FATAL_ERROR "qelgen (${qelgen}) wrote the sources of ${schema_dir} in ${output_dir} "
+      "and did not list ${missing}, which the build needs and a qelgen of this project lists")
+  endif()
 endfunction()
 
 # The machine that builds, for which qelgen is built, as it runs there. In a cross build the

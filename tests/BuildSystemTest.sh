@@ -162,6 +162,23 @@ if try_configure "$work/old-build" -DQEL_GENERATOR="$work/old"; then fail "An ol
 says "$work/old-build.log" "names $work/old, which is qelgen 0.1.0, and this project needs $version\. " &&
   says "$work/old-build.log" "cmake -S $project/generator -B qelgen-build" ||
   fail "An old qelgen was reported so: $(cat "$work/old-build.log")"
+# One that says the version but lists less than the build needs of every schema is refused, with
+# what it did not list: nothing at all, or the real list without what the pattern matches.
+while IFS=';' read -r dropped missing; do
+  printf '#!/bin/sh\n[ "$1" != --version ] || exec "%s" --version\n' "$qelgen" >"$work/lacking"
+  [ -z "$dropped" ] || printf '"%s" "$@" | grep -v -E -e "%s"\n' "$qelgen" "$dropped" >>"$work/lacking"
+  chmod +x "$work/lacking"
+  if try_configure "$work/lacking-build" -DQEL_GENERATOR="$work/lacking"; then
+    fail "A qelgen that lists too little was taken: $dropped"
+  fi
+  says "$work/lacking-build.log" "qelgen ($work/lacking) wrote the sources of $project/schema in \
+$work/lacking-build/generated/QelKOVIX and did not list $missing, which the build needs" ||
+    fail "A qelgen that lists too little was reported so: $(cat "$work/lacking-build.log")"
+done <<EOF
+;a source to compile, the header QelKOVIX.h, the header frame/SchemaFingerprint.h, the header visitor/EXPRESS_CLASSES_KOVIX_Visitor.h, the schema directory $project/schema, among what it read
+\.cpp$|^generated visitor/EXPRESS_CLASSES_KOVIX_Visitor\.h$;a source to compile, the header visitor/EXPRESS_CLASSES_KOVIX_Visitor.h
+^read $project/schema$;the schema directory $project/schema, among what it read
+EOF
 # One for another machine, whose ELF header says so, is said to be one, and is not run: exec would
 # hand it to /bin/sh as a script.
 foreign_machine='\267\000' # AArch64, or x86-64 on AArch64.
