@@ -5,6 +5,11 @@ cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH QEL_SOURCE_DIR)
 set(QEL_LANGUAGE_MODES c++20 gnu++20)
 set(QEL_GENERATOR "" CACHE FILEPATH
   "The qelgen to run, built elsewhere from these sources; if empty, the build makes its own")
+# What qelgen --version answers where it was built from the sources beside this file, which a
+# change of any of them, a file added or removed among them, configures the project again to take.
+include(${CMAKE_CURRENT_LIST_DIR}/QelGeneratorSources.cmake)
+qel_generator_fingerprint(QEL_GENERATOR_SOURCES)
+set(QEL_GENERATOR_VERSION "qelgen ${QelKOVIX_VERSION} (sources ${QEL_GENERATOR_SOURCES})")
 
 # qel_generate(<variable> <schema directory> <output directory>)
 #
@@ -173,14 +178,15 @@ endif()
 qel_generator_command(QEL_GENERATOR_COMMAND "${QEL_GENERATOR_COMMAND_COMPILER}")
 qel_generator_command(QEL_GENERATOR_COMMAND_ANY_COMPILER "")
 unset(QEL_GENERATOR_COMMAND_COMPILER)
-# What to do where no qelgen of this version runs here. The command stands on a line of its own,
+# What to do where no qelgen of these sources runs here. The command stands on a line of its own,
 # which CMake does not break, so that it can be copied whole.
-set(QEL_GENERATOR_ADVICE "Set QEL_GENERATOR to qelgen ${QelKOVIX_VERSION}, built for the machine \
-that builds, as this command makes one (qelgen-build/qelgen):\n  ${QEL_GENERATOR_COMMAND}")
+set(QEL_GENERATOR_ADVICE "Set QEL_GENERATOR to ${QEL_GENERATOR_VERSION}, built from these sources \
+for the machine that builds, as this command makes one (qelgen-build/qelgen):\n  \
+${QEL_GENERATOR_COMMAND}")
 # The same, where the qelgen was made for another machine, whose compiler the command must not name.
-set(QEL_FOREIGN_GENERATOR_ADVICE "Set QEL_GENERATOR to qelgen ${QelKOVIX_VERSION}, built with a \
-compiler for the machine that builds, as this command makes one (qelgen-build/qelgen):\n  \
-${QEL_GENERATOR_COMMAND_ANY_COMPILER}")
+set(QEL_FOREIGN_GENERATOR_ADVICE "Set QEL_GENERATOR to ${QEL_GENERATOR_VERSION}, built from these \
+sources with a compiler for the machine that builds, as this command makes one \
+(qelgen-build/qelgen):\n  ${QEL_GENERATOR_COMMAND_ANY_COMPILER}")
 
 # qel_remove_old_output(<output directory>)
 #
@@ -212,7 +218,7 @@ endfunction()
 # Sets <variable> to the qelgen to run: QEL_GENERATOR, or else one that it builds in a project of
 # its own below the build tree, as it must run before this one is built: with the build's compiler,
 # or, in a cross build, with the compiler of the machine that builds and without the toolchain.
-# Either must say the version of this project.
+# Either must have been built from the sources beside this file, as qelgen --version says.
 function(qel_find_generator variable)
   if(QEL_GENERATOR)
     if(NOT EXISTS ${QEL_GENERATOR} OR IS_DIRECTORY ${QEL_GENERATOR})
@@ -237,12 +243,6 @@ function(qel_find_generator variable)
   endif()
   set_property(GLOBAL PROPERTY QEL_GENERATOR_BUILT TRUE)
 
-  file(GLOB generator_sources CONFIGURE_DEPENDS ${source_dir}/*.cpp ${source_dir}/*.h)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${generator_sources}
-    ${source_dir}/CMakeLists.txt
-    ${QEL_SOURCE_DIR}/src/QelBase/internal/Escape.cpp
-    ${QEL_SOURCE_DIR}/src/QelBase/internal/Escape.h)
-
   # In a cross build the libraries' compiler makes programs for another machine, so qelgen is
   # built as a native project, as QEL_TARGET_ENVIRONMENT and QEL_BUILD_MACHINE_COMPILER say.
   set(native)
@@ -265,7 +265,7 @@ function(qel_find_generator variable)
     set(environment ${CMAKE_COMMAND} -E env ${unset})
     string(CONCAT advice "This is a cross build, whose compiler, from the toolchain or CXX, makes "
       "programs for the target: set CXX_FOR_BUILD to a compiler for the machine that builds, or "
-      "QEL_GENERATOR to qelgen ${QelKOVIX_VERSION} built for it, as this command makes one "
+      "QEL_GENERATOR to ${QEL_GENERATOR_VERSION} built for it, as this command makes one "
       "(qelgen-build/qelgen):\n  ")
     set(foreign_advice "${advice}${QEL_GENERATOR_COMMAND_ANY_COMPILER}")
     string(APPEND advice "${QEL_GENERATOR_COMMAND}")
@@ -395,8 +395,8 @@ endfunction()
 
 # qel_check_generator_version(<qelgen> <what it is> <what to do> <what to do for another machine>)
 #
-# Stops the configuration unless <qelgen> runs here and says the version of this project, whose
-# sources it must have been built from, as its output is compiled with them. A program made for
+# Stops the configuration unless <qelgen> runs here and says the version of this project and the
+# fingerprint of the sources beside it, as its output is compiled with them. A program made for
 # another machine is told by its header, beside that of CMake, which runs here: before it runs
 # where the kernel cannot start it, as exec would then hand it to /bin/sh as a script, and after it
 # failed otherwise. One that a handler of binfmt_misc may start, or a 32-bit one of this machine,
@@ -431,11 +431,15 @@ function(qel_check_generator_version qelgen what advice foreign_advice)
     ERROR_VARIABLE said
     RESULT_VARIABLE status)
   string(STRIP "${said}" said)
-  set(wanted "qelgen ${QelKOVIX_VERSION}")
+  set(wanted "${QEL_GENERATOR_VERSION}")
   if(status EQUAL 0 AND said STREQUAL wanted)
     return()
   endif()
-  if(status EQUAL 0 AND said MATCHES "^qelgen [^\n]+$")
+  if(status EQUAL 0 AND said MATCHES "^qelgen ${QelKOVIX_VERSION}( |$)")
+    message(FATAL_ERROR "${what} is ${said}, and this project needs ${wanted}, built from its "
+      "sources: a qelgen of the same version built from other sources writes other files. "
+      "${advice}")
+  elseif(status EQUAL 0 AND said MATCHES "^qelgen [^\n]+$")
     message(FATAL_ERROR "${what} is ${said}, and this project needs ${wanted}. ${advice}")
   elseif(foreign)
     message(FATAL_ERROR "${what} ${foreign_answer}. ${foreign_advice}")

@@ -189,8 +189,8 @@ if try_configure "$work/foreign-build" -DQEL_GENERATOR="$work/foreign"; then
   fail "A qelgen for another machine ran"
 fi
 says "$work/foreign-build.log" "names $work/foreign, which is a program for 64-bit [^,]*, and this \
-machine runs those for 64-bit [^,]*, so it cannot run here\. Set QEL_GENERATOR to qelgen [^ ]*, \
-built with a compiler for the machine that builds, .* -B qelgen-build" &&
+machine runs those for 64-bit [^,]*, so it cannot run here\. Set QEL_GENERATOR to $version, built \
+from these sources with a compiler for the machine that builds, .* -B qelgen-build" &&
   ! grep -q "answered" "$work/foreign-build.log" ||
   fail "A qelgen for another machine was reported so: $(cat "$work/foreign-build.log")"
 
@@ -221,12 +221,29 @@ grep -q "^$project/schema/entities/unix/users.schema:7: error: " "$work/refused.
   fail "A bad schema was reported so: $(cat "$work/refused.log")"
 cp "$source/tests/hostile/entities/unix/users.schema" "$project/schema/entities/unix/users.schema"
 
+# A qelgen of the version but of other sources is refused: a comment added to a source of the
+# generator refuses the qelgen of another build at the next build, with the fingerprints that each
+# says, and a build that makes its own builds it anew and takes it. A source added changes it too.
+echo '// A note.' >>"$project/generator/Names.cpp"
+if cmake --build "$make" >"$make.log" 2>&1; then fail "A qelgen of other sources was taken"; fi
+rebuild "$multi"
+grep -q "Building qelgen" "$multi.log" || fail "An edit of a generator source built no qelgen"
+edited=$("$multi/qelgen/bin/qelgen" --version)
+[ "$edited" != "$version" ] || fail "An edit of a generator source left qelgen saying $version"
+says "$make.log" "names $qelgen, which is $version, and this project needs $edited, built from \
+its sources.* Set QEL_GENERATOR to $edited, .* -B qelgen-build" ||
+  fail "A qelgen of other sources was reported so: $(cat "$make.log")"
+: >"$project/generator/Notes.h"
+rebuild "$multi"
+[ "$("$multi/qelgen/bin/qelgen" --version)" != "$edited" ] ||
+  fail "A source added to the generator left qelgen saying $edited"
+
 # The version is given in one file, which the project and qelgen's own build both include: a new
 # one there builds qelgen anew, which says it, however the project's CMakeLists.txt is written.
 sed -i 's/^set(QEL_VERSION .*)$/set(QEL_VERSION 0.99.1)/' "$project/cmake/QelVersion.cmake"
 sed -i 's/^project(QelKOVIX /project(QelKOVIX\n  /' "$project/CMakeLists.txt"
 rebuild "$multi"
-[ "$("$multi/qelgen/bin/qelgen" --version)" = "qelgen 0.99.1" ] ||
+case $("$multi/qelgen/bin/qelgen" --version) in "qelgen 0.99.1 (sources "*")") ;; *) false ;; esac ||
   fail "A new version gave qelgen $("$multi/qelgen/bin/qelgen" --version)"
 
 # In a cross build, whose compiler makes programs that cannot start here, qelgen is built for the
@@ -299,8 +316,8 @@ while IFS='|' read -r setting said named; do
     fail "A cross build with $setting ran"
   fi
   says "$work/cross-failing.log" "$said\. This is a cross build, .* set CXX_FOR_BUILD to a \
-compiler for the machine that builds, or QEL_GENERATOR to qelgen 0.99.1 built for it, .* -B \
-qelgen-build" && ! grep -q '"CXX"' "$work/cross-failing.log" &&
+compiler for the machine that builds, or QEL_GENERATOR to qelgen 0.99.1 (sources [0-9a-f]*) \
+built for it, .* -B qelgen-build" && ! grep -q '"CXX"' "$work/cross-failing.log" &&
     { [ "$named" != none ] || ! grep -q -- "-DCMAKE_CXX_COMPILER=${setting#*=}" \
       "$work/cross-failing.log"; } ||
     fail "A cross build with $setting was reported so: $(cat "$work/cross-failing.log")"
@@ -322,9 +339,11 @@ mkdir "$work/suggested"
 (cd "$work/suggested" && CMAKE_BUILD_PARALLEL_LEVEL=4 sh -c "$suggested") >"$work/suggested.log" 2>&1 ||
   fail "The suggested command failed: $(cat "$work/suggested.log")"
 unset CMAKE_TOOLCHAIN_FILE CXX
-[ "$("$work/suggested/qelgen-build/qelgen" --version 2>&1)" = "qelgen 0.99.1" ] ||
+[ "$("$work/suggested/qelgen-build/qelgen" --version 2>&1)" = "$("$multi/qelgen/bin/qelgen" --version)" ] ||
   fail "The suggested command built a qelgen that answers: \
 $("$work/suggested/qelgen-build/qelgen" --version 2>&1)"
+try_configure "$work/suggested-build" -DQEL_GENERATOR="$work/suggested/qelgen-build/qelgen" ||
+  fail "The qelgen that the suggested command built was refused: $(cat "$work/suggested-build.log")"
 
 # An area that a link in the schema leads to is followed as qelgen read it, with no glob of the
 # build's own: an entity added in it, a file added to it, an attribute added in one of its files,
