@@ -329,6 +329,25 @@ CXX_FOR_BUILD=$work/target-c++|The qelgen built in .* for the machine that build
 CXX_FOR_BUILD=$work/foreign-c++|The qelgen built in .* for the machine that builds is a program for 64-bit [^,]*, and this machine runs those for 64-bit [^,]*, so it cannot run here\. $work/foreign-c++, which built it, makes programs for another machine as well|none
 EOF
 
+# Where CXX names a compiler for another machine, though no toolchain declares a cross build, the
+# message says so, and the command that it suggests, run where CXX still names that one, builds
+# the qelgen that the project needs.
+wanted=$("$multi/qelgen/bin/qelgen" --version)
+if (export CXX="$work/foreign-c++" && cross_configure "$work/foreign-cxx"); then
+  fail "A qelgen that a compiler for another machine built ran"
+fi
+says "$work/foreign-cxx.log" "so it cannot run here\. $work/foreign-c++, which built it, makes \
+programs for another machine, though no toolchain declares a cross build\. Set QEL_GENERATOR" ||
+  fail "A compiler for another machine in CXX was reported so: $(cat "$work/foreign-cxx.log")"
+suggested=$(sed -n 's/^ *\(.*cmake -S .* && cmake --build qelgen-build\)$/\1/p' "$work/foreign-cxx.log")
+mkdir "$work/suggested-here"
+(export CXX="$work/foreign-c++" && cd "$work/suggested-here" && CMAKE_BUILD_PARALLEL_LEVEL=4 \
+  sh -c "$suggested") >"$work/suggested.log" 2>&1 ||
+  fail "The suggested command '$suggested' failed: $(cat "$work/suggested.log")"
+[ "$("$work/suggested-here/qelgen-build/qelgen" --version 2>&1)" = "$wanted" ] ||
+  fail "The suggested command '$suggested' built a qelgen that answers: \
+$("$work/suggested-here/qelgen-build/qelgen" --version 2>&1)"
+
 # The command that a message suggests builds a qelgen that runs here, of the version of the
 # project, also where the environment names the toolchain and the target's compiler.
 export CMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" CXX="$work/target-c++"
@@ -339,7 +358,7 @@ mkdir "$work/suggested"
 (cd "$work/suggested" && CMAKE_BUILD_PARALLEL_LEVEL=4 sh -c "$suggested") >"$work/suggested.log" 2>&1 ||
   fail "The suggested command failed: $(cat "$work/suggested.log")"
 unset CMAKE_TOOLCHAIN_FILE CXX
-[ "$("$work/suggested/qelgen-build/qelgen" --version 2>&1)" = "$("$multi/qelgen/bin/qelgen" --version)" ] ||
+[ "$("$work/suggested/qelgen-build/qelgen" --version 2>&1)" = "$wanted" ] ||
   fail "The suggested command built a qelgen that answers: \
 $("$work/suggested/qelgen-build/qelgen" --version 2>&1)"
 try_configure "$work/suggested-build" -DQEL_GENERATOR="$work/suggested/qelgen-build/qelgen" ||
