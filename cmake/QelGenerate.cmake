@@ -120,26 +120,32 @@ endfunction()
 # made of these.
 set(QEL_TARGET_ENVIRONMENT)
 set(QEL_BUILD_MACHINE_COMPILER)
-# Why no compiler may be found for the machine that builds, where CXX_FOR_BUILD names none, as
-# a clause of the messages.
+# Why the compiler that CXX_FOR_BUILD names, now or at an earlier configure, is no help, as a
+# sentence of the messages: where it is none, and where it is one but fails to build qelgen.
 set(QEL_BUILD_MACHINE_COMPILER_FAULT)
+set(QEL_BUILD_MACHINE_COMPILER_FAILED)
 if(CMAKE_CROSSCOMPILING)
   set(QEL_TARGET_ENVIRONMENT CMAKE_TOOLCHAIN_FILE CXX CXXFLAGS LDFLAGS)
   # Kept, as CMake keeps the compiler that CXX names, for the configures that the build runs later
-  # in an environment that may not have it; but only a compiler, so that one that names none is
-  # dropped with the configure that it failed.
+  # in an environment that may not have it; but only once it has built qelgen, so that one that
+  # does not, as a program that is no compiler, is dropped with the configure that it failed.
   set(QEL_GIVEN "$ENV{CXX_FOR_BUILD}")
   if(NOT "${QEL_GIVEN}" STREQUAL "")
     set(QEL_BUILD_MACHINE_COMPILER "${QEL_GIVEN}")
+    unset(QEL_CXX_FOR_BUILD CACHE)
+    string(CONCAT QEL_BUILD_MACHINE_COMPILER_FAILED "CXX_FOR_BUILD names ${QEL_GIVEN}, which "
+      "failed, and which is not kept for the configures that follow, as the build keeps one only "
+      "once it has built qelgen")
   elseif(DEFINED QEL_CXX_FOR_BUILD)
     set(QEL_BUILD_MACHINE_COMPILER "${QEL_CXX_FOR_BUILD}")
+    string(CONCAT QEL_BUILD_MACHINE_COMPILER_FAILED "CXX_FOR_BUILD named ${QEL_CXX_FOR_BUILD} "
+      "at an earlier configure of ${CMAKE_BINARY_DIR}, where it built qelgen, which keeps it for "
+      "the configures that the build runs later, and it failed now: give CXX_FOR_BUILD another "
+      "compiler, or configure with -U QEL_CXX_FOR_BUILD to drop it")
   endif()
   if(NOT "${QEL_BUILD_MACHINE_COMPILER}" STREQUAL "")
     find_program(QEL_FOUND NAMES "${QEL_BUILD_MACHINE_COMPILER}" NO_CACHE NO_CMAKE_FIND_ROOT_PATH)
-    if(QEL_FOUND AND NOT "${QEL_GIVEN}" STREQUAL "")
-      set(QEL_CXX_FOR_BUILD "${QEL_GIVEN}" CACHE INTERNAL "The last CXX_FOR_BUILD given")
-    elseif(NOT QEL_FOUND AND NOT "${QEL_GIVEN}" STREQUAL "")
-      unset(QEL_CXX_FOR_BUILD CACHE)
+    if(NOT QEL_FOUND AND NOT "${QEL_GIVEN}" STREQUAL "")
       set(QEL_BUILD_MACHINE_COMPILER_FAULT "CXX_FOR_BUILD names ${QEL_GIVEN}, which is none")
     elseif(NOT QEL_FOUND)
       string(CONCAT QEL_BUILD_MACHINE_COMPILER_FAULT "CXX_FOR_BUILD named "
@@ -316,12 +322,15 @@ function(qel_find_generator variable)
     if(QEL_BUILD_MACHINE_COMPILER_FAULT)
       set(named " (${QEL_BUILD_MACHINE_COMPILER_FAULT})")
       set(named_fault "${QEL_BUILD_MACHINE_COMPILER_FAULT}. ")
+    elseif(QEL_BUILD_MACHINE_COMPILER)
+      set(named_fault "${QEL_BUILD_MACHINE_COMPILER_FAILED}. ")
     endif()
   endif()
 
   message(STATUS
     "Building qelgen, which writes the sources of the schema, in ${binary_dir}${native}")
-  # Configured afresh whenever the build's generator or compiler is another than it was.
+  # Configured afresh whenever the build's generator or compiler is another than it was, or the
+  # last configure of it failed.
   set(arguments -G ${CMAKE_GENERATOR} -DCMAKE_BUILD_TYPE=Release
     -DCMAKE_RUNTIME_OUTPUT_DIRECTORY_RELEASE=${program_dir}
     ${compiler} -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM})
@@ -330,6 +339,7 @@ function(qel_find_generator variable)
     file(READ ${arguments_file} configured_with)
   endif()
   if(NOT configured_with STREQUAL "${arguments}" OR NOT EXISTS ${binary_dir}/CMakeCache.txt)
+    file(REMOVE ${arguments_file})
     execute_process(
       COMMAND ${environment} ${CMAKE_COMMAND} --fresh -S ${source_dir} -B ${binary_dir} ${arguments}
       OUTPUT_VARIABLE output
@@ -386,6 +396,11 @@ machine, though no toolchain declares a cross build. ")
     qel_generator_advice(advice "${avoided}")
     message(FATAL_ERROR "The qelgen built in ${binary_dir}${native} ${fault}. ${built_by}"
       "${named_fault}${advice}")
+  endif()
+  # The compiler that CXX_FOR_BUILD names has built qelgen, so the build keeps it.
+  if(CMAKE_CROSSCOMPILING AND NOT "$ENV{CXX_FOR_BUILD}" STREQUAL "")
+    set(QEL_CXX_FOR_BUILD "$ENV{CXX_FOR_BUILD}" CACHE INTERNAL
+      "The CXX_FOR_BUILD that built qelgen last")
   endif()
 endfunction()
 

@@ -264,6 +264,12 @@ CXX="$work/target-c++" cross_configure "$work/cross" \
   -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" || fail "Configuring a cross build failed: $(cat "$work/cross.log")"
 grep -q "^-- Building qelgen, .* for the machine that builds$" "$work/cross.log" ||
   fail "A cross build built no qelgen of its own: $(cat "$work/cross.log")"
+# A compiler that fails to configure qelgen's build leaves the next configure to configure it afresh.
+if (export CXX_FOR_BUILD=/bin/false && "$cmake" "$work/cross" >"$work/cross.log" 2>&1); then
+  fail "A cross build took a qelgen that /bin/false built"
+fi
+"$cmake" "$work/cross" >"$work/cross.log" 2>&1 ||
+  fail "A cross build failed after a CXX_FOR_BUILD that failed: $(cat "$work/cross.log")"
 # A machine with no compiler on its PATH has the assembler, the linker, ar and Ninja still. There
 # CXX_FOR_BUILD names one, and a later configure, which the build may run in another environment, keeps it; where it is
 # gone, and qelgen is built again, the message says that it was kept, and how to drop it.
@@ -276,6 +282,17 @@ chmod +x "$work/named-c++"
   cross_configure "$work/cross-named" -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" &&
   unset CXX_FOR_BUILD && "$cmake" "$work/cross-named" >"$work/cross-named.log" 2>&1) ||
   fail "A cross build with CXX_FOR_BUILD failed: $(cat "$work/cross-named.log")"
+# Where a kept one fails, the message says so too, and its command names another.
+printf '#!/bin/sh\nexit 1\n' >"$work/named-c++"
+touch "$project/generator/Names.cpp"
+if "$cmake" "$work/cross-named" >"$work/cross-named.log" 2>&1; then
+  fail "A cross build ran a CXX_FOR_BUILD that fails"
+fi
+says "$work/cross-named.log" "CXX_FOR_BUILD named $work/named-c++ at an earlier configure of \
+$work/cross-named, where it built qelgen, which keeps it .* and it failed now: give CXX_FOR_BUILD \
+another compiler, or configure with -U QEL_CXX_FOR_BUILD to drop it\. This is a cross build" &&
+  ! grep -q -- "-DCMAKE_CXX_COMPILER=$work/named-c++" "$work/cross-named.log" ||
+  fail "A CXX_FOR_BUILD kept that fails was reported so: $(cat "$work/cross-named.log")"
 rm "$work/named-c++"
 touch "$project/generator/Names.cpp"
 if "$cmake" "$work/cross-named" >"$work/cross-named.log" 2>&1; then
@@ -285,16 +302,27 @@ says "$work/cross-named.log" "CXX_FOR_BUILD named $work/named-c++ at an earlier 
 $work/cross-named, which keeps it .* and it is none now: give CXX_FOR_BUILD another compiler, or \
 configure with -U QEL_CXX_FOR_BUILD to drop it\. This is a cross build" ||
   fail "A CXX_FOR_BUILD that is gone was reported so: $(cat "$work/cross-named.log")"
-# One that names no compiler is not kept for a later configure.
-if (export CXX_FOR_BUILD=/nowhere/c++ && cross_configure "$work/cross-dropped" \
-  -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake") ||
-  (export PATH="$work/no-compiler" && cross_configure "$work/cross-dropped" \
-    -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake"); then
+# -U QEL_CXX_FOR_BUILD drops it: where the PATH has no compiler, none is found, and none is kept.
+if (export PATH="$work/no-compiler" &&
+  "$cmake" -U QEL_CXX_FOR_BUILD "$work/cross-named" >"$work/cross-named.log" 2>&1); then
   fail "A cross build without a compiler for qelgen ran"
 fi
-says "$work/cross-dropped.log" "No C++ compiler was found for the machine that builds, where \
+says "$work/cross-named.log" "No C++ compiler was found for the machine that builds, where \
 qelgen, which writes the sources of the schema, runs\. " ||
-  fail "A CXX_FOR_BUILD that names none was kept: $(cat "$work/cross-dropped.log")"
+  fail "-U QEL_CXX_FOR_BUILD kept it: $(cat "$work/cross-named.log")"
+# One that names no compiler, or a program that is none, is not kept for a later configure.
+for given in /nowhere/c++ /bin/false; do
+  if (export CXX_FOR_BUILD=$given && cross_configure "$work/cross-dropped" \
+    -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake") ||
+    (export PATH="$work/no-compiler" && cross_configure "$work/cross-dropped" \
+      -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake"); then
+    fail "A cross build without a compiler for qelgen ran"
+  fi
+  says "$work/cross-dropped.log" "No C++ compiler was found for the machine that builds, where \
+qelgen, which writes the sources of the schema, runs\. " ||
+    fail "A CXX_FOR_BUILD of $given was kept: $(cat "$work/cross-dropped.log")"
+  rm -r "$work/cross-dropped"
+done
 # A compiler for another machine, as its programs' ELF header says.
 cat >"$work/foreign-c++" <<EOF
 #!/bin/sh
@@ -310,6 +338,9 @@ done
 printf '$foreign_machine' | dd of="\$out" bs=1 seek=18 conv=notrunc 2>/dev/null
 EOF
 chmod +x "$work/foreign-c++"
+# What a compiler that CXX_FOR_BUILD names and that fails is told, as it is not kept.
+not_kept="which failed, and which is not kept for the configures that follow, as the build keeps \
+one only once it has built qelgen"
 while IFS='|' read -r setting said named; do
   if (export "$setting" && cross_configure "$work/cross-failing" \
     -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake"); then
@@ -325,8 +356,9 @@ built for it, .* -B qelgen-build" && ! grep -q '"CXX"' "$work/cross-failing.log"
 done <<EOF
 CXX_FOR_BUILD=/nowhere/c++|No C++ compiler was found for the machine that builds, .* (CXX_FOR_BUILD names /nowhere/c++, which is none)|none
 PATH=$work/no-compiler|No C++ compiler was found for the machine that builds, where qelgen, which writes the sources of the schema, runs|
-CXX_FOR_BUILD=$work/target-c++|The qelgen built in .* for the machine that builds cannot run here ([^)]*)|
-CXX_FOR_BUILD=$work/foreign-c++|The qelgen built in .* for the machine that builds is a program for 64-bit [^,]*, and this machine runs those for 64-bit [^,]*, so it cannot run here\. $work/foreign-c++, which built it, makes programs for another machine as well|none
+CXX_FOR_BUILD=$work/target-c++|The qelgen built in .* for the machine that builds cannot run here ([^)]*)\. CXX_FOR_BUILD names $work/target-c++, $not_kept|none
+CXX_FOR_BUILD=$work/foreign-c++|The qelgen built in .* for the machine that builds is a program for 64-bit [^,]*, and this machine runs those for 64-bit [^,]*, so it cannot run here\. $work/foreign-c++, which built it, makes programs for another machine as well\. CXX_FOR_BUILD names $work/foreign-c++, $not_kept|none
+CXX_FOR_BUILD=/bin/false|Configuring qelgen in .* failed:.* CXX_FOR_BUILD names /bin/false, $not_kept|none
 EOF
 
 # Where CXX names a compiler for another machine, though no toolchain declares a cross build, the
