@@ -109,6 +109,15 @@ touch "$project/generator/CMakeLists.txt"
 rebuild "$multi"
 grep -q "Building qelgen" "$multi.log" || fail "An edit of generator/CMakeLists.txt built nothing"
 
+# Without GoogleTest, a configure that builds the tests says to install it or to leave them out.
+if cmake -S "$project" -B "$work/no-gtest" -DCMAKE_CXX_COMPILER="$compiler" \
+  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >"$work/no-gtest.log" 2>&1; then
+  fail "A configure of the tests without GoogleTest went on"
+fi
+says "$work/no-gtest.log" "The tests need GoogleTest, which was not found: install it .*, or \
+configure with -DBUILD_TESTING=OFF, which leaves out the tests" ||
+  fail "A configure without GoogleTest was reported so: $(cat "$work/no-gtest.log")"
+
 # With Makefiles and the qelgen of another build, none is built.
 make=$work/make
 configure "$make" -G "Unix Makefiles" -DQEL_GENERATOR="$qelgen"
