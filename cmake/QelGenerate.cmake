@@ -5,11 +5,18 @@ cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH QEL_SOURCE_DIR)
 set(QEL_LANGUAGE_MODES c++20 gnu++20)
 set(QEL_GENERATOR "" CACHE FILEPATH
   "The qelgen to run, built elsewhere from these sources; if empty, the build makes its own")
+# What qelgen --version answers where it was built from the sources beside this file, which a
+# change of any of them, a file added or removed among them, configures the project again to take.
+include(${CMAKE_CURRENT_LIST_DIR}/QelGeneratorSources.cmake)
+qel_generator_fingerprint(QEL_GENERATOR_SOURCES)
+set(QEL_GENERATOR_VERSION "qelgen ${QelKOVIX_VERSION} (sources ${QEL_GENERATOR_SOURCES})")
 
 # qel_generate(<variable> <schema directory> <output directory>)
 #
 # Generates the sources of a schema when the project is configured, and sets <variable> to those
-# that the build compiles. A fault in the schema stops the configuration with qelgen's report.
+# that the build compiles, and <variable>_headers to the headers that qelgen wrote, which are the
+# ones to install. A fault in the schema stops the configuration with qelgen's report, and so does
+# a list that lacks what the build needs of every schema.
 #
 # The sources are written before the build begins, as files of the source tree are, so that the
 # build needs no list of them: it learns what includes what as it compiles. Which files there are,
@@ -68,8 +75,42 @@ function(qel_generate variable schema_dir output_dir)
   list(FILTER read INCLUDE REGEX "^read ")
   list(TRANSFORM read REPLACE "^read " "")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${files} ${read})
-  list(FILTER files INCLUDE REGEX "\\.cpp$")
-  set(${variable} ${files} PARENT_SCOPE)
+  set(sources ${files})
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  set(headers ${files})
+  list(FILTER headers INCLUDE REGEX "\\.h$")
+  qel_check_listing("${qelgen}" ${schema_dir} ${output_dir} "${sources}" "${headers}" "${read}")
+  set(${variable} ${sources} PARENT_SCOPE)
+  set(${variable}_headers ${headers} PARENT_SCOPE)
+endfunction()
+
+# The headers that qelgen writes for every schema, which the build and every host include.
+set(QEL_FRAME_HEADERS QelKOVIX.h frame/SchemaFingerprint.h visitor/EXPRESS_CLASSES_KOVIX_Visitor.h)
+
+# qel_check_listing(<qelgen> <schema directory> <output directory> <sources> <headers> <read>)
+#
+# Stops the configuration where what <qelgen> listed, once done, lacks what the build needs of
+# every schema: a source, the headers of QEL_FRAME_HEADERS and the schema directory among what it
+# read, which configures the project again when a file is added to it. Without them the build
+# would fail later at a missing header, or make a library without its classes.
+function(qel_check_listing qelgen schema_dir output_dir sources headers read)
+  set(missing)
+  if(NOT sources)
+    list(APPEND missing "a source to compile")
+  endif()
+  foreach(header IN LISTS QEL_FRAME_HEADERS)
+    if(NOT ${output_dir}/${header} IN_LIST headers)
+      list(APPEND missing "the header ${header}")
+    endif()
+  endforeach()
+  if(NOT schema_dir IN_LIST read)
+    list(APPEND missing "the schema directory ${schema_dir}, among what it read")
+  endif()
+  if(missing)
+    list(JOIN missing ", " missing)
+    message(FATAL_ERROR "qelgen (${qelgen}) wrote the sources of ${schema_dir} in ${output_dir} "
+      "and did not list ${missing}, which the build needs and a qelgen of this project lists")
+  endif()
 endfunction()
 
 # The machine that builds, for which qelgen is built, as it runs there. In a cross build the
@@ -79,26 +120,32 @@ endfunction()
 # made of these.
 set(QEL_TARGET_ENVIRONMENT)
 set(QEL_BUILD_MACHINE_COMPILER)
-# Why no compiler may be found for the machine that builds, where CXX_FOR_BUILD names none, as
-# a clause of the messages.
+# Why the compiler that CXX_FOR_BUILD names, now or at an earlier configure, is no help, as a
+# sentence of the messages: where it is none, and where it is one but fails to build qelgen.
 set(QEL_BUILD_MACHINE_COMPILER_FAULT)
+set(QEL_BUILD_MACHINE_COMPILER_FAILED)
 if(CMAKE_CROSSCOMPILING)
   set(QEL_TARGET_ENVIRONMENT CMAKE_TOOLCHAIN_FILE CXX CXXFLAGS LDFLAGS)
   # Kept, as CMake keeps the compiler that CXX names, for the configures that the build runs later
-  # in an environment that may not have it; but only a compiler, so that one that names none is
-  # dropped with the configure that it failed.
+  # in an environment that may not have it; but only once it has built qelgen, so that one that
+  # does not, as a program that is no compiler, is dropped with the configure that it failed.
   set(QEL_GIVEN "$ENV{CXX_FOR_BUILD}")
   if(NOT "${QEL_GIVEN}" STREQUAL "")
     set(QEL_BUILD_MACHINE_COMPILER "${QEL_GIVEN}")
+    unset(QEL_CXX_FOR_BUILD CACHE)
+    string(CONCAT QEL_BUILD_MACHINE_COMPILER_FAILED "CXX_FOR_BUILD names ${QEL_GIVEN}, which "
+      "failed, and which is not kept for the configures that follow, as the build keeps one only "
+      "once it has built qelgen")
   elseif(DEFINED QEL_CXX_FOR_BUILD)
     set(QEL_BUILD_MACHINE_COMPILER "${QEL_CXX_FOR_BUILD}")
+    string(CONCAT QEL_BUILD_MACHINE_COMPILER_FAILED "CXX_FOR_BUILD named ${QEL_CXX_FOR_BUILD} "
+      "at an earlier configure of ${CMAKE_BINARY_DIR}, where it built qelgen, which keeps it for "
+      "the configures that the build runs later, and it failed now: give CXX_FOR_BUILD another "
+      "compiler, or configure with -U QEL_CXX_FOR_BUILD to drop it")
   endif()
   if(NOT "${QEL_BUILD_MACHINE_COMPILER}" STREQUAL "")
     find_program(QEL_FOUND NAMES "${QEL_BUILD_MACHINE_COMPILER}" NO_CACHE NO_CMAKE_FIND_ROOT_PATH)
-    if(QEL_FOUND AND NOT "${QEL_GIVEN}" STREQUAL "")
-      set(QEL_CXX_FOR_BUILD "${QEL_GIVEN}" CACHE INTERNAL "The last CXX_FOR_BUILD given")
-    elseif(NOT QEL_FOUND AND NOT "${QEL_GIVEN}" STREQUAL "")
-      unset(QEL_CXX_FOR_BUILD CACHE)
+    if(NOT QEL_FOUND AND NOT "${QEL_GIVEN}" STREQUAL "")
       set(QEL_BUILD_MACHINE_COMPILER_FAULT "CXX_FOR_BUILD names ${QEL_GIVEN}, which is none")
     elseif(NOT QEL_FOUND)
       string(CONCAT QEL_BUILD_MACHINE_COMPILER_FAULT "CXX_FOR_BUILD named "
@@ -111,40 +158,91 @@ if(CMAKE_CROSSCOMPILING)
   unset(QEL_GIVEN)
 endif()
 
-# qel_generator_command(<variable> <compiler>)
+# qel_find_build_machine_compiler(<variable> <compiler to avoid>)
 #
-# Sets <variable> to the command that builds a qelgen alone, for the machine that builds, which
-# QEL_GENERATOR can name: with <compiler>, unless it is empty.
-function(qel_generator_command variable compiler)
+# Sets <variable> to the path of a compiler that makes programs which run here, as one that it
+# builds does: first the one that the build takes for qelgen, its own compiler, or in a cross build
+# the one that CXX_FOR_BUILD names, then c++, g++ and clang++ on the PATH; but not <compiler to
+# avoid>, which failed. Sets it to nothing where there is none. It builds a program with each, and
+# so is for messages only.
+function(qel_find_build_machine_compiler variable avoided)
+  set(${variable} "" PARENT_SCOPE)
+  set(candidates c++ g++ clang++)
+  if(NOT CMAKE_CROSSCOMPILING)
+    list(PREPEND candidates "${CMAKE_CXX_COMPILER}")
+  elseif(NOT "${QEL_BUILD_MACHINE_COMPILER}" STREQUAL "" AND NOT QEL_BUILD_MACHINE_COMPILER_FAULT)
+    list(PREPEND candidates "${QEL_BUILD_MACHINE_COMPILER}")
+  endif()
+  set(avoided_path)
+  if(NOT "${avoided}" STREQUAL "")
+    find_program(avoided_program NAMES "${avoided}" NO_CACHE NO_CMAKE_FIND_ROOT_PATH)
+    if(avoided_program)
+      file(REAL_PATH "${avoided_program}" avoided_path)
+    endif()
+  endif()
+  qel_program_kind(ours ${CMAKE_COMMAND})
+  set(probe ${CMAKE_BINARY_DIR}/qelgen/probe)
+  file(WRITE ${probe}.cpp "int main() {}\n")
+  foreach(candidate IN LISTS candidates)
+    unset(program)
+    find_program(program NAMES "${candidate}" NO_CACHE NO_CMAKE_FIND_ROOT_PATH)
+    if(NOT program)
+      continue()
+    endif()
+    file(REAL_PATH "${program}" path)
+    if(path STREQUAL avoided_path)
+      continue()
+    endif()
+    file(REMOVE ${probe})
+    execute_process(COMMAND ${program} ${probe}.cpp -o ${probe}
+      RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+    set(kind)
+    if(status EQUAL 0 AND EXISTS ${probe})
+      qel_program_kind(kind ${probe})
+    endif()
+    # Its header first, as exec would hand a program for another machine to /bin/sh.
+    if(kind AND kind STREQUAL ours)
+      execute_process(COMMAND ${probe} RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+      if(status EQUAL 0)
+        set(${variable} "${program}" PARENT_SCOPE)
+        break()
+      endif()
+    endif()
+  endforeach()
+  file(REMOVE ${probe} ${probe}.cpp)
+endfunction()
+
+# qel_generator_advice(<variable> <compiler to avoid>)
+#
+# Sets <variable> to what to do where no qelgen of these sources runs here: to set QEL_GENERATOR,
+# or in a cross build CXX_FOR_BUILD, with a command that builds a qelgen alone, for the machine
+# that builds, which names a compiler that makes programs for it, not <compiler to avoid>, where
+# there is one. Where the build's own way failed, or in a cross build, the command also unsets the
+# toolchain, the compiler and the flags that the environment gives, which may be another machine's.
+# The command stands on a line of its own, which CMake does not break, so that it can be copied
+# whole.
+function(qel_generator_advice variable avoided)
+  qel_find_build_machine_compiler(compiler "${avoided}")
   set(command "cmake -S ${QEL_SOURCE_DIR}/generator -B qelgen-build -DCMAKE_BUILD_TYPE=Release")
   if(compiler)
     string(APPEND command " -DCMAKE_CXX_COMPILER=${compiler}")
   endif()
   string(APPEND command " && cmake --build qelgen-build")
-  if(QEL_TARGET_ENVIRONMENT)
-    list(JOIN QEL_TARGET_ENVIRONMENT " -u " unset)
-    string(PREPEND command "env -u ${unset} ")
+  if(CMAKE_CROSSCOMPILING OR NOT "${avoided}" STREQUAL "")
+    string(PREPEND command "env -u CMAKE_TOOLCHAIN_FILE -u CXX -u CXXFLAGS -u LDFLAGS ")
   endif()
-  set(${variable} "${command}" PARENT_SCOPE)
+  if(CMAKE_CROSSCOMPILING)
+    string(CONCAT advice "This is a cross build, whose compiler, from the toolchain or CXX, makes "
+      "programs for the target: set CXX_FOR_BUILD to a compiler for the machine that builds, or "
+      "QEL_GENERATOR to ${QEL_GENERATOR_VERSION} built for it, as this command makes one "
+      "(qelgen-build/qelgen):\n  ${command}")
+  else()
+    string(CONCAT advice "Set QEL_GENERATOR to ${QEL_GENERATOR_VERSION}, built from these "
+      "sources with a compiler for the machine that builds, as this command makes one "
+      "(qelgen-build/qelgen):\n  ${command}")
+  endif()
+  set(${variable} "${advice}" PARENT_SCOPE)
 endfunction()
-
-# The command, with the compiler for the machine that builds where one is named, and without a
-# compiler, for where the one named makes programs for another machine or names none.
-set(QEL_GENERATOR_COMMAND_COMPILER)
-if(NOT QEL_BUILD_MACHINE_COMPILER_FAULT)
-  set(QEL_GENERATOR_COMMAND_COMPILER "${QEL_BUILD_MACHINE_COMPILER}")
-endif()
-qel_generator_command(QEL_GENERATOR_COMMAND "${QEL_GENERATOR_COMMAND_COMPILER}")
-qel_generator_command(QEL_GENERATOR_COMMAND_ANY_COMPILER "")
-unset(QEL_GENERATOR_COMMAND_COMPILER)
-# What to do where no qelgen of this version runs here. The command stands on a line of its own,
-# which CMake does not break, so that it can be copied whole.
-set(QEL_GENERATOR_ADVICE "Set QEL_GENERATOR to qelgen ${QelKOVIX_VERSION}, built for the machine \
-that builds, as this command makes one (qelgen-build/qelgen):\n  ${QEL_GENERATOR_COMMAND}")
-# The same, where the qelgen was made for another machine, whose compiler the command must not name.
-set(QEL_FOREIGN_GENERATOR_ADVICE "Set QEL_GENERATOR to qelgen ${QelKOVIX_VERSION}, built with a \
-compiler for the machine that builds, as this command makes one (qelgen-build/qelgen):\n  \
-${QEL_GENERATOR_COMMAND_ANY_COMPILER}")
 
 # qel_remove_old_output(<output directory>)
 #
@@ -176,7 +274,7 @@ endfunction()
 # Sets <variable> to the qelgen to run: QEL_GENERATOR, or else one that it builds in a project of
 # its own below the build tree, as it must run before this one is built: with the build's compiler,
 # or, in a cross build, with the compiler of the machine that builds and without the toolchain.
-# Either must say the version of this project.
+# Either must have been built from the sources beside this file, as qelgen --version says.
 function(qel_find_generator variable)
   if(QEL_GENERATOR)
     if(NOT EXISTS ${QEL_GENERATOR} OR IS_DIRECTORY ${QEL_GENERATOR})
@@ -184,8 +282,11 @@ function(qel_find_generator variable)
     endif()
     # A qelgen built anew runs again.
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QEL_GENERATOR})
-    qel_check_generator_version(${QEL_GENERATOR} "QEL_GENERATOR names ${QEL_GENERATOR}, which"
-      "${QEL_GENERATOR_ADVICE}" "${QEL_FOREIGN_GENERATOR_ADVICE}")
+    qel_generator_fault(fault kind ${QEL_GENERATOR})
+    if(fault)
+      qel_generator_advice(advice "")
+      message(FATAL_ERROR "QEL_GENERATOR names ${QEL_GENERATOR}, which ${fault}. ${advice}")
+    endif()
     set(${variable} ${QEL_GENERATOR} PARENT_SCOPE)
     return()
   endif()
@@ -201,24 +302,15 @@ function(qel_find_generator variable)
   endif()
   set_property(GLOBAL PROPERTY QEL_GENERATOR_BUILT TRUE)
 
-  file(GLOB generator_sources CONFIGURE_DEPENDS ${source_dir}/*.cpp ${source_dir}/*.h)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${generator_sources}
-    ${source_dir}/CMakeLists.txt
-    ${QEL_SOURCE_DIR}/src/QelBase/internal/Escape.cpp
-    ${QEL_SOURCE_DIR}/src/QelBase/internal/Escape.h)
-
   # In a cross build the libraries' compiler makes programs for another machine, so qelgen is
-  # built as a native project, as QEL_TARGET_ENVIRONMENT and QEL_BUILD_MACHINE_COMPILER say.
+  # built as a native project, as QEL_TARGET_ENVIRONMENT and QEL_BUILD_MACHINE_COMPILER say. Where
+  # it fails there, the messages say what to set, and why the compiler that CXX_FOR_BUILD names
+  # is no help.
   set(native)
   set(compiler -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER})
   set(environment)
-  set(advice "${QEL_GENERATOR_ADVICE}")
-  set(foreign_advice "${QEL_FOREIGN_GENERATOR_ADVICE}")
-  set(cross_advice)
   set(named)
-  if(QEL_BUILD_MACHINE_COMPILER_FAULT)
-    set(named " (${QEL_BUILD_MACHINE_COMPILER_FAULT})")
-  endif()
+  set(named_fault)
   if(CMAKE_CROSSCOMPILING)
     set(native " for the machine that builds")
     set(compiler)
@@ -227,21 +319,18 @@ function(qel_find_generator variable)
     endif()
     list(TRANSFORM QEL_TARGET_ENVIRONMENT PREPEND --unset= OUTPUT_VARIABLE unset)
     set(environment ${CMAKE_COMMAND} -E env ${unset})
-    string(CONCAT advice "This is a cross build, whose compiler, from the toolchain or CXX, makes "
-      "programs for the target: set CXX_FOR_BUILD to a compiler for the machine that builds, or "
-      "QEL_GENERATOR to qelgen ${QelKOVIX_VERSION} built for it, as this command makes one "
-      "(qelgen-build/qelgen):\n  ")
-    set(foreign_advice "${advice}${QEL_GENERATOR_COMMAND_ANY_COMPILER}")
-    string(APPEND advice "${QEL_GENERATOR_COMMAND}")
-    set(cross_advice "\n${advice}")
     if(QEL_BUILD_MACHINE_COMPILER_FAULT)
-      set(cross_advice "\n${QEL_BUILD_MACHINE_COMPILER_FAULT}.${cross_advice}")
+      set(named " (${QEL_BUILD_MACHINE_COMPILER_FAULT})")
+      set(named_fault "${QEL_BUILD_MACHINE_COMPILER_FAULT}. ")
+    elseif(QEL_BUILD_MACHINE_COMPILER)
+      set(named_fault "${QEL_BUILD_MACHINE_COMPILER_FAILED}. ")
     endif()
   endif()
 
   message(STATUS
     "Building qelgen, which writes the sources of the schema, in ${binary_dir}${native}")
-  # Configured afresh whenever the build's generator or compiler is another than it was.
+  # Configured afresh whenever the build's generator or compiler is another than it was, or the
+  # last configure of it failed.
   set(arguments -G ${CMAKE_GENERATOR} -DCMAKE_BUILD_TYPE=Release
     -DCMAKE_RUNTIME_OUTPUT_DIRECTORY_RELEASE=${program_dir}
     ${compiler} -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM})
@@ -250,6 +339,7 @@ function(qel_find_generator variable)
     file(READ ${arguments_file} configured_with)
   endif()
   if(NOT configured_with STREQUAL "${arguments}" OR NOT EXISTS ${binary_dir}/CMakeCache.txt)
+    file(REMOVE ${arguments_file})
     execute_process(
       COMMAND ${environment} ${CMAKE_COMMAND} --fresh -S ${source_dir} -B ${binary_dir} ${arguments}
       OUTPUT_VARIABLE output
@@ -259,11 +349,11 @@ function(qel_find_generator variable)
     # a cross build: this says what to set in its place.
     if(NOT status EQUAL 0 AND CMAKE_CROSSCOMPILING
         AND output MATCHES "Tell CMake where to find the compiler")
+      qel_generator_advice(advice "${QEL_BUILD_MACHINE_COMPILER}")
       message(FATAL_ERROR "No C++ compiler was found for the machine that builds, where qelgen, "
-        "which writes the sources of the schema, runs${named}. "
-        "${advice}")
+        "which writes the sources of the schema, runs${named}. ${advice}")
     elseif(NOT status EQUAL 0)
-      message(FATAL_ERROR "Configuring qelgen in ${binary_dir} failed:\n${output}${cross_advice}")
+      qel_generator_failure(${binary_dir} "Configuring" "${output}" "${named_fault}")
     endif()
     file(WRITE ${arguments_file} "${arguments}")
   endif()
@@ -280,20 +370,52 @@ function(qel_find_generator variable)
     ERROR_VARIABLE output
     RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
-    message(FATAL_ERROR "Building qelgen in ${binary_dir} failed:\n${output}${cross_advice}")
+    qel_generator_failure(${binary_dir} "Building" "${output}" "${named_fault}")
   endif()
-  # Where the compiler made a program for another machine, the advice names it, and its command
-  # does not.
-  load_cache(${binary_dir} READ_WITH_PREFIX qelgen_ CMAKE_CXX_COMPILER)
+  qel_generator_fault(fault kind ${program_dir}/qelgen)
+  if(fault)
+    # Where the compiler made a program for another machine, the message names it, and its
+    # command does not. One of another version or other sources is no fault of the compiler.
+    load_cache(${binary_dir} READ_WITH_PREFIX qelgen_ CMAKE_CXX_COMPILER)
+    set(built_by)
+    set(avoided)
+    if(kind STREQUAL "foreign")
+      set(avoided "${qelgen_CMAKE_CXX_COMPILER}")
+      set(built_by "${qelgen_CMAKE_CXX_COMPILER}, which built it, makes programs for another \
+machine as well. ")
+      if(NOT CMAKE_CROSSCOMPILING)
+        set(built_by "${qelgen_CMAKE_CXX_COMPILER}, which built it, makes programs for another \
+machine, though no toolchain declares a cross build. ")
+      endif()
+    endif()
+    if(kind STREQUAL "other")
+      set(named_fault)
+    elseif(CMAKE_CROSSCOMPILING AND QEL_BUILD_MACHINE_COMPILER)
+      set(avoided "${QEL_BUILD_MACHINE_COMPILER}")
+    endif()
+    qel_generator_advice(advice "${avoided}")
+    message(FATAL_ERROR "The qelgen built in ${binary_dir}${native} ${fault}. ${built_by}"
+      "${named_fault}${advice}")
+  endif()
+  # The compiler that CXX_FOR_BUILD names has built qelgen, so the build keeps it.
+  if(CMAKE_CROSSCOMPILING AND NOT "$ENV{CXX_FOR_BUILD}" STREQUAL "")
+    set(QEL_CXX_FOR_BUILD "$ENV{CXX_FOR_BUILD}" CACHE INTERNAL
+      "The CXX_FOR_BUILD that built qelgen last")
+  endif()
+endfunction()
+
+# qel_generator_failure(<build directory> <what failed> <output> <fault of the compiler named>)
+#
+# Stops the configuration where configuring or building qelgen in <build directory> failed, with
+# CMake's <output>; in a cross build with what to set, after why the compiler that CXX_FOR_BUILD
+# names is no help, where it names one.
+function(qel_generator_failure binary_dir what output named_fault)
+  set(advice)
   if(CMAKE_CROSSCOMPILING)
-    string(PREPEND foreign_advice "${qelgen_CMAKE_CXX_COMPILER}, which built it, makes programs "
-      "for another machine as well. ")
-  else()
-    string(PREPEND foreign_advice "${qelgen_CMAKE_CXX_COMPILER}, which built it, makes programs "
-      "for another machine, though no toolchain declares a cross build. ")
+    qel_generator_advice(advice "${QEL_BUILD_MACHINE_COMPILER}")
+    set(advice "\n${named_fault}${advice}")
   endif()
-  qel_check_generator_version(${program_dir}/qelgen "The qelgen built in ${binary_dir}${native}"
-    "${advice}" "${foreign_advice}")
+  message(FATAL_ERROR "${what} qelgen in ${binary_dir} failed:\n${output}${advice}")
 endfunction()
 
 # qel_program_kind(<variable> <file>)
@@ -357,15 +479,18 @@ function(qel_describe_program_kind variable kind other)
   endif()
 endfunction()
 
-# qel_check_generator_version(<qelgen> <what it is> <what to do> <what to do for another machine>)
+# qel_generator_fault(<variable> <kind variable> <qelgen>)
 #
-# Stops the configuration unless <qelgen> runs here and says the version of this project, whose
-# sources it must have been built from, as its output is compiled with them. A program made for
-# another machine is told by its header, beside that of CMake, which runs here: before it runs
-# where the kernel cannot start it, as exec would then hand it to /bin/sh as a script, and after it
-# failed otherwise. One that a handler of binfmt_misc may start, or a 32-bit one of this machine,
-# is run.
-function(qel_check_generator_version qelgen what advice foreign_advice)
+# Sets <variable> to nothing where <qelgen> runs here and says the version of this project and the
+# fingerprint of the sources beside it, as its output is compiled with them; otherwise to why not,
+# as the rest of a sentence of which <qelgen> is the subject, and <kind variable> to what is wrong:
+# "foreign" for a program made for another machine, "other" for one that says another version or
+# other sources, "broken" for one that says neither. A program made for another machine is told by
+# its header, beside that of CMake, which runs here: before it runs where the kernel cannot start
+# it, as exec would then hand it to /bin/sh as a script, and after it failed otherwise. One that a
+# handler of binfmt_misc may start, or a 32-bit one of this machine, is run.
+function(qel_generator_fault variable kind_variable qelgen)
+  set(${variable} "" PARENT_SCOPE)
   qel_program_kind(theirs ${qelgen})
   qel_program_kind(ours ${CMAKE_COMMAND})
   set(foreign FALSE)
@@ -387,7 +512,9 @@ function(qel_check_generator_version qelgen what advice foreign_advice)
     list(FILTER handlers EXCLUDE REGEX "/(register|status)$")
     if(NOT their_machine STREQUAL our_machine AND NOT their_machine STREQUAL "${companion}"
         AND NOT handlers)
-      message(FATAL_ERROR "${what} ${foreign_answer}. ${foreign_advice}")
+      set(${variable} "${foreign_answer}" PARENT_SCOPE)
+      set(${kind_variable} foreign PARENT_SCOPE)
+      return()
     endif()
   endif()
   execute_process(COMMAND ${qelgen} --version
@@ -395,21 +522,28 @@ function(qel_check_generator_version qelgen what advice foreign_advice)
     ERROR_VARIABLE said
     RESULT_VARIABLE status)
   string(STRIP "${said}" said)
-  set(wanted "qelgen ${QelKOVIX_VERSION}")
-  if(status EQUAL 0 AND said STREQUAL wanted)
+  if(status EQUAL 0 AND said STREQUAL QEL_GENERATOR_VERSION)
     return()
   endif()
-  if(status EQUAL 0 AND said MATCHES "^qelgen [^\n]+$")
-    message(FATAL_ERROR "${what} is ${said}, and this project needs ${wanted}. ${advice}")
+  set(kind broken)
+  if(status EQUAL 0 AND said MATCHES "^qelgen ${QelKOVIX_VERSION}( |$)")
+    set(kind other)
+    string(CONCAT answer "is ${said}, and this project needs ${QEL_GENERATOR_VERSION}, built from "
+      "its sources: a qelgen of the same version built from other sources writes other files")
+  elseif(status EQUAL 0 AND said MATCHES "^qelgen [^\n]+$")
+    set(kind other)
+    set(answer "is ${said}, and this project needs ${QEL_GENERATOR_VERSION}")
   elseif(foreign)
-    message(FATAL_ERROR "${what} ${foreign_answer}. ${foreign_advice}")
+    set(kind foreign)
+    set(answer "${foreign_answer}")
   elseif(NOT status EQUAL 0 AND NOT status MATCHES "^[0-9]+$")
     set(answer "cannot run here (${status})")
   else()
-    string(CONCAT answer "does not say its version, as ${wanted} does (qelgen --version "
-      "answered ${status}: ${said})")
+    string(CONCAT answer "does not say its version, as ${QEL_GENERATOR_VERSION} does "
+      "(qelgen --version answered ${status}: ${said})")
   endif()
-  message(FATAL_ERROR "${what} ${answer}. ${advice}")
+  set(${variable} "${answer}" PARENT_SCOPE)
+  set(${kind_variable} ${kind} PARENT_SCOPE)
 endfunction()
 
 # Flags that a host may pass, which the standard libraries read: NDEBUG for <cassert>, the modes of

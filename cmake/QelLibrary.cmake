@@ -38,3 +38,21 @@ function(qel_add_library name)
   install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} TYPE INCLUDE
     FILES_MATCHING PATTERN *.h PATTERN internal EXCLUDE)
 endfunction()
+
+# qel_install_headers(<root> <header>...)
+#
+# Installs each header, a path below <root>, at the same path below the include directory: so an
+# installation holds exactly these, and no other file that lies among them.
+function(qel_install_headers root)
+  set(directories)
+  foreach(header IN LISTS ARGN)
+    cmake_path(RELATIVE_PATH header BASE_DIRECTORY ${root} OUTPUT_VARIABLE relative)
+    cmake_path(GET relative PARENT_PATH directory)
+    list(APPEND directories "${directory}")
+    list(APPEND "headers_in_${directory}" ${header})
+  endforeach()
+  list(REMOVE_DUPLICATES directories)
+  foreach(directory IN LISTS directories)
+    install(FILES ${headers_in_${directory}} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${directory})
+  endforeach()
+endfunction()

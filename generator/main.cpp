@@ -40,7 +40,8 @@ int Flushed() {
 int main(int argc, char** argv) {
   const bool isVersion = argc >= 2 && std::string_view(argv[1]) == "--version";
   if (isVersion && argc == 2) {
-    std::printf("qelgen %s\n", QELGEN_VERSION);
+    // The fingerprint of the sources that it was built from, which the build compares with its own.
+    std::printf("qelgen %s (sources %s)\n", QELGEN_VERSION, QELGEN_SOURCES);
     return Flushed();
   }
   // An empty directory's name, as an unset variable gives, would be the working directory.
