@@ -52,6 +52,7 @@ Changes WriteGeneratedFiles(const fs::path& output, const Files& files,
   const Claimed claimed = Claim(destination, schema);
   const int root = claimed.directory.Get();
   const Walked walked = Walk(root, claimed.look, directory, files, schema);
+  if (!claimed.wasMarked) RefuseWhatCameAfterTheClaim(walked, directory);
   const Plan plan = PlanWriting(walked.entries, files);
   Directories directories(root, directory, walked.directories);
   RefuseWhatCannotBeWritten(plan, !claimed.wasMarked, walked, directories, directory);

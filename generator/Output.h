@@ -99,6 +99,10 @@ class Directories {
   std::map<std::string, Descriptor> open_;
 };
 
+// Refuses what the walk met in a directory that the claim found empty, but the marker cut short
+// that it found there: anything else came since, and is not qelgen's to remove.
+void RefuseWhatCameAfterTheClaim(const Walked& walked, const fs::path& output);
+
 // Each directory in which something is made, replaced or removed must let it be, and what is
 // removed or replaced must bear no mark that keeps it.
 void RefuseWhatCannotBeWritten(const Plan& plan, bool marksIt, const Walked& walked,

@@ -276,6 +276,16 @@ Destination Resolve(const fs::path& output) {
   return destination;
 }
 
+void RefuseWhatCameAfterTheClaim(const Walked& walked, const fs::path& output) {
+  for (const Entry& entry : walked.entries) {
+    if (entry.path == kScratch && entry.kind == Entry::Kind::kFile) continue;
+    throw FileError(
+        output / entry.path,
+        "came into the directory after qelgen found it empty, so the directory is "
+        "left as it stands: move the directory away, or write the generated files elsewhere");
+  }
+}
+
 Claimed Claim(Destination& destination, const SchemaPlaces& schema) {
   const fs::path& directory = destination.directory;
   bool told = false;

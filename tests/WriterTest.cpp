@@ -85,6 +85,30 @@ TEST(Writer, LeavesADirectoryMovedInAfterTheWalk) {
   EXPECT_EQ(Snapshot(out / "entities/area"), before) << said;
 }
 
+// A directory that the run found empty, and would mark as its own, is not the run's to empty: a
+// file put in it before the walk meets it is the user's, and the run leaves it and fails.
+TEST(Writer, LeavesAFilePutInAnEmptyDirectoryAfterTheClaim) {
+  const Scratch scratch("qelgen-put-in");
+  const fs::path& out = scratch.out;
+  fs::create_directories(out);
+  bool put = false;
+  std::string said;
+  const bool held = HoldingCalls(
+      kOpens, [&] { said = Written(out, FilesOf(kSchemaBefore)); },
+      [&](const seccomp_notif& call) {
+        // The walk opens the output again, as a path, before it reads its names.
+        if (!put && NameOf(call) == "." && (FlagsOf(call) & O_PATH) != 0) {
+          std::ofstream(out / "notes.txt") << "mine";
+          put = true;
+        }
+        return 0;
+      });
+  if (!held) GTEST_SKIP() << "The system cannot hold a call here: " << std::strerror(errno);
+  ASSERT_TRUE(put);
+  EXPECT_THAT(said, testing::StartsWith((out / "notes.txt").string() + ": error: "));
+  EXPECT_EQ(Snapshot(out), (std::map<std::string, std::string>{{"notes.txt", "mine"}})) << said;
+}
+
 // The file written beside its place is made where nothing stands: a link planted there just before
 // the run opens it leads nothing to the file that it names, and the run fails.
 TEST(Writer, WritesNoScratchFileThroughALinkPlantedThere) {
