@@ -21,11 +21,14 @@ class KnownClass {
  public:
   /// Of no class: stands for none.
   KnownClass() = default;
-  explicit KnownClass(const std::type_info& type) : object_(&type) {}
+  explicit KnownClass(const std::type_info& type)
+      : object_(&type), writtenName_(WrittenName(type)) {}
 
-  KnownClass(const KnownClass& other) : object_(other.object_), linkage_(other.Linkage()) {}
+  KnownClass(const KnownClass& other)
+      : object_(other.object_), writtenName_(other.writtenName_), linkage_(other.Linkage()) {}
   KnownClass& operator=(const KnownClass& other) {
     object_ = other.object_;
+    writtenName_ = other.writtenName_;
     linkage_.store(other.Linkage(), std::memory_order_relaxed);
     return *this;
   }
@@ -34,28 +37,30 @@ class KnownClass {
   const std::type_info& Object() const { return *object_; }
 
   /// Whether `type` stands for this class.
-  bool Is(const std::type_info& type) const {
-    return &type == object_ || (Linkage() != kInternal && IsNamed(type));
-  }
+  bool Is(const std::type_info& type) const { return &type == object_ || IsNamed(type); }
 
  private:
   enum LinkageRead : unsigned char { kUnread, kExternal, kInternal };
 
   LinkageRead Linkage() const { return linkage_.load(std::memory_order_relaxed); }
 
-  // Apart, so that a test by the object stays small where it is inlined. Threads that read the
-  // name at once find the same answer, so the first to keep it needs no lock.
+  // Apart, so that a test by the object stays small where it is inlined.
   [[gnu::noinline]] bool IsNamed(const std::type_info& type) const {
-    if (std::strcmp(WrittenName(*object_), WrittenName(type)) != 0) return false;
-    LinkageRead linkage = Linkage();
-    if (linkage == kUnread) {
-      linkage = MayHaveInternalLinkage(*object_) ? kInternal : kExternal;
-      linkage_.store(linkage, std::memory_order_relaxed);
-    }
-    return linkage == kExternal;
+    if (std::strcmp(writtenName_, WrittenName(type)) != 0) return false;
+    const LinkageRead linkage = Linkage();
+    return linkage == kExternal || (linkage == kUnread && ReadLinkage());
+  }
+
+  // Apart again, as it runs once for a class. Threads that read the name at once find the same
+  // answer, so the first to keep it needs no lock.
+  [[gnu::noinline]] bool ReadLinkage() const {
+    const bool isExternal = !MayHaveInternalLinkage(*object_);
+    linkage_.store(isExternal ? kExternal : kInternal, std::memory_order_relaxed);
+    return isExternal;
   }
 
   const std::type_info* object_ = nullptr;
+  const char* writtenName_ = nullptr;  // As the compiler wrote it.
   mutable std::atomic<LinkageRead> linkage_ = kUnread;
 };
 
