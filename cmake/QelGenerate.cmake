@@ -118,14 +118,13 @@ endfunction()
 # are unset, and the compiler is the one that CMake finds for the machine that builds, or the one
 # that CXX_FOR_BUILD names. The build's own step and the command that its messages suggest are both
 # made of these.
-set(QEL_TARGET_ENVIRONMENT)
+set(QEL_TARGET_ENVIRONMENT CMAKE_TOOLCHAIN_FILE CXX CXXFLAGS LDFLAGS)
 set(QEL_BUILD_MACHINE_COMPILER)
 # Why the compiler that CXX_FOR_BUILD names, now or at an earlier configure, is no help, as a
 # sentence of the messages: where it is none, and where it is one but fails to build qelgen.
 set(QEL_BUILD_MACHINE_COMPILER_FAULT)
 set(QEL_BUILD_MACHINE_COMPILER_FAILED)
 if(CMAKE_CROSSCOMPILING)
-  set(QEL_TARGET_ENVIRONMENT CMAKE_TOOLCHAIN_FILE CXX CXXFLAGS LDFLAGS)
   # Kept, as CMake keeps the compiler that CXX names, for the configures that the build runs later
   # in an environment that may not have it; but only once it has built qelgen, so that one that
   # does not, as a program that is no compiler, is dropped with the configure that it failed.
@@ -229,7 +228,8 @@ function(qel_generator_advice variable avoided)
   endif()
   string(APPEND command " && cmake --build qelgen-build")
   if(CMAKE_CROSSCOMPILING OR NOT "${avoided}" STREQUAL "")
-    string(PREPEND command "env -u CMAKE_TOOLCHAIN_FILE -u CXX -u CXXFLAGS -u LDFLAGS ")
+    list(JOIN QEL_TARGET_ENVIRONMENT " -u " unset)
+    string(PREPEND command "env -u ${unset} ")
   endif()
   if(CMAKE_CROSSCOMPILING)
     string(CONCAT advice "This is a cross build, whose compiler, from the toolchain or CXX, makes "
