@@ -36,8 +36,8 @@ struct QelRuntimeRegistry::State {
       return TypeKey::Of(record) == key;
     }
   };
-  // A record that its class finds, with the class as the registry knew it when it registered the
-  // record: whether another object of type information of its name stands for it.
+  // A record that its class finds, with the class as the registry knows it: by its object, and by
+  // its name where another object of type information of that name stands for it too.
   struct ByClassEntry {
     const QelEntityRuntimeType* record;
     KnownClass entityClass;
